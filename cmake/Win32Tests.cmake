@@ -1,0 +1,44 @@
+# Tests of the cross build run under Wine, in one prefix per build tree.
+set(TAVIRO_WINE_PREFIX "${CMAKE_BINARY_DIR}/wineprefix" CACHE PATH
+    "Wine prefix the Win32 tests run in")
+set(CMAKE_CROSSCOMPILING_EMULATOR
+    "${CMAKE_SOURCE_DIR}/tests/wine/wine-run;${TAVIRO_WINE_PREFIX}")
+
+# The host tool that packs payloads, from the native build tree.
+set(TAVIRO_PACK "${CMAKE_SOURCE_DIR}/build/native/tools/taviro-pack/taviro-pack" CACHE FILEPATH
+    "taviro-pack built for this machine")
+if(NOT EXISTS "${TAVIRO_PACK}")
+  message(FATAL_ERROR "taviro-pack not found at ${TAVIRO_PACK}: build the native preset first "
+                      "(cmake --preset native && cmake --build --preset native), or set TAVIRO_PACK.")
+endif()
+
+# Packs MANIFEST into OUTPUT at build time; the tool names the files it read
+# in a depfile, so a changed product file repacks.
+function(taviro_pack_payload output manifest)
+  add_custom_command(
+    OUTPUT "${output}"
+    COMMAND "${TAVIRO_PACK}" pack "${manifest}" -o "${output}" --depfile "${output}.d"
+    DEPENDS "${manifest}" "${TAVIRO_PACK}" ${ARGN}
+    DEPFILE "${output}.d"
+    COMMENT "Packing ${manifest}"
+    VERBATIM)
+endfunction()
+
+# GoogleTest built for Windows from Debian's sources; nothing is downloaded.
+include(FetchContent)
+FetchContent_Declare(googletest SOURCE_DIR /usr/src/googletest)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+FetchContent_MakeAvailable(googletest)
+foreach(t gtest gtest_main)
+  target_compile_options(${t} PRIVATE -O1 -w)
+endforeach()
+
+include(GoogleTest)
+function(taviro_win32_test name)
+  add_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE gtest_main)
+  target_link_options(${name} PRIVATE -static)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                       PROPERTIES TIMEOUT 120 LABELS win32)
+endfunction()

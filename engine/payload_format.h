@@ -1,0 +1,120 @@
+// The payload container: the product's files, carried in the setup program
+// as one resource. Reader (payload_reader.cpp) and writer
+// (payload_writer.cpp) both follow this layout.
+//
+// All integers little-endian, all texts UTF-16LE, no alignment or padding.
+//
+//   Container
+//   offset  size  field
+//   0       4     EntryCount   int32; 0 or less: no entries
+//   4       ...   EntryCount entries back to back
+//
+//   Entry = 940-byte header, then DataSize bytes of file data
+//   offset  size  field         units  holds
+//   0       4     DataSize      -      uint32, bytes of data after the header
+//   4       400   FileName      200    bare file name
+//   404     10    RegisterFlag  5      "true": self-register after writing
+//   414     10    HiddenFlag    5      "true": give the file the hidden attribute
+//   424     6     LocationCode  3      decimal text, see LocationCode below
+//   430     510   SubFolder     255    folder under InstallDir (location 1)
+//
+// A text field holds its text, a NUL, and zeros to its end, so a field of
+// w units carries at most w - 1 characters. In a well-formed container the
+// last entry's data ends exactly at the end of the container.
+#pragma once
+
+#include <stdint.h>
+
+#include "text.h"
+
+constexpr uint32_t kContainerCountSize = 4;
+constexpr uint32_t kEntryHeaderSize = 940;
+
+constexpr uint32_t kDataSizeOffset = 0;
+constexpr uint32_t kFileNameOffset = 4;
+constexpr uint32_t kRegisterFlagOffset = 404;
+constexpr uint32_t kHiddenFlagOffset = 414;
+constexpr uint32_t kLocationCodeOffset = 424;
+constexpr uint32_t kSubFolderOffset = 430;
+
+constexpr size_t kFileNameUnits = 200;
+constexpr size_t kFlagUnits = 5;
+constexpr size_t kLocationCodeUnits = 3;
+constexpr size_t kSubFolderUnits = 255;
+
+static_assert(kSubFolderOffset + 2 * kSubFolderUnits == kEntryHeaderSize,
+              "the header holds nothing else");
+
+// Values of LocationCode; every other value has an empty target folder and
+// nothing done after writing.
+enum LocationCode : int32_t {
+  LOC_RUN = 0,          // current directory, then opened through the shell
+  LOC_INSTALL_DIR = 1,  // InstallDir + SubFolder + "\"
+  LOC_SYSTEM_DIR = 2,   // the system folder + "\"
+};
+
+// A read-only view of the container bytes. `Resource` is the platform's
+// handle to release on close; the portable code never looks at it.
+struct PayloadContainer {
+  const uint8_t* Bytes;
+  uint32_t Size;
+  int32_t EntryCount;
+  void* Resource;
+};
+
+// One entry as the reader hands it out: texts copied out of their fields,
+// data left in place.
+struct PayloadEntry {
+  uint32_t DataSize;
+  TextUnit FileName[kFileNameUnits];
+  TextUnit RegisterFlag[kFlagUnits];
+  TextUnit HiddenFlag[kFlagUnits];
+  TextUnit LocationCode[kLocationCodeUnits];
+  TextUnit SubFolder[kSubFolderUnits];
+  int32_t Location;     // LocationCode as ParseLocationCode reads it
+  const uint8_t* Data;  // DataSize bytes inside the container
+};
+
+enum PayloadFaultKind {
+  kPayloadNoFault = 0,
+  kPayloadNoCount,         // fewer than 4 bytes: no EntryCount
+  kPayloadCountTooLarge,   // more entries than headers could fit
+  kPayloadHeaderPastEnd,   // an entry header runs past the end
+  kPayloadDataPastEnd,     // an entry's data runs past the end
+  kPayloadUnterminated,    // a text field without its NUL
+  kPayloadTrailingBytes,   // bytes after the last entry's data
+};
+
+// Where a container went wrong: the 0-based entry (-1 for the container
+// itself) and the byte offset from the container's start.
+struct PayloadFault {
+  PayloadFaultKind Kind;
+  int32_t EntryIndex;
+  uint32_t Offset;
+  const char* Field;  // the text field, for kPayloadUnterminated
+};
+
+// Makes a container view over `size` bytes and reads its EntryCount.
+// Fails only when the bytes cannot hold a count.
+bool MakePayloadContainer(const uint8_t* bytes, uint32_t size, PayloadContainer* container,
+                          PayloadFault* fault);
+
+// Reads the entry at `position` (the first entry is at 4) and sets `*next`
+// to the position after its data. Refuses an entry whose header or data
+// runs past the container's end or whose text fields lack their NUL; no
+// byte outside the container or a field is read.
+bool ReadPayloadEntry(const PayloadContainer& container, uint32_t position, PayloadEntry* entry,
+                      uint32_t* next, PayloadFault* fault);
+
+// The whole-container check made before anything is installed: every
+// header and data block inside the container, a count that fits, nothing
+// after the last entry. A count of 0 or less passes, whatever follows.
+bool CheckPayloadContainer(const PayloadContainer& container, PayloadFault* fault);
+
+// Reads a LocationCode text by the rules of atol: leading white space,
+// one optional sign, ASCII digits up to the first other unit. No digits
+// reads 0. Values beyond 32 bits saturate.
+int32_t ParseLocationCode(const TextUnit* text);
+
+// A flag is set by the exact text "true" and nothing else.
+bool IsFlagSet(const TextUnit* text);

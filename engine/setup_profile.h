@@ -1,0 +1,45 @@
+// The product settings compiled into this build, and the choices the user
+// makes in the wizard. Both exist once per process.
+#pragma once
+
+#include <stdint.h>
+
+#include "text.h"
+
+// Capacities in UTF-16 units, terminator included.
+constexpr size_t kProductNameUnits = 200;
+constexpr size_t kGroupNameUnits = 200;
+constexpr size_t kProgramFileUnits = 100;
+constexpr size_t kInstallDirUnits = 256;
+constexpr size_t kProgramsDirUnits = 260;  // MAX_PATH
+constexpr size_t kStartMenuDirUnits = 256;
+constexpr size_t kRuntimeLibraryCount = 3;
+
+struct SetupProfile {
+  TextUnit ProductName[kProductNameUnits];
+  TextUnit DefaultGroupName[kGroupNameUnits];  // first content of GroupName
+  TextUnit MainProgramFile[kProgramFileUnits];
+  TextUnit UninstallerFile[kProgramFileUnits];
+  const TextUnit* SetupTitle;         // frame class name and title
+  const TextUnit* DefaultFolderTail;  // appended to the Windows drive
+  const TextUnit* UrlScheme;
+  const TextUnit* RuntimeInstallerFile;
+  const TextUnit* RuntimeLibraryNames[kRuntimeLibraryCount];
+};
+
+struct InstallState {
+  TextUnit InstallDir[kInstallDirUnits];  // expected to end with "\"
+  TextUnit GroupName[kGroupNameUnits];    // relative to ProgramsDir
+  TextUnit ProgramsDir[kProgramsDirUnits];
+  TextUnit StartMenuDir[kStartMenuDirUnits];
+  int32_t CreateDesktopIcon;
+};
+
+// The one place a build for another product changes (setup_profile.cpp).
+extern const SetupProfile gSetupProfile;
+
+// Starts out as a new process has it: GroupName holds DefaultGroupName,
+// CreateDesktopIcon is 1, every other text is empty.
+extern InstallState gInstallState;
+
+void ResetInstallState(InstallState* state, const SetupProfile& profile);

@@ -1,0 +1,49 @@
+// Bounded UTF-16 text functions: the only way texts of the setup program are
+// built. Every function takes the capacity of its destination (code units,
+// terminator included) and never writes past it.
+#pragma once
+
+#include <stddef.h>
+
+#if defined(_WIN32)
+// On Windows the engine's texts are the API's own WCHAR strings.
+typedef wchar_t TextUnit;
+#define T16(s) L##s
+#else
+typedef char16_t TextUnit;
+#define T16(s) u##s
+#endif
+
+static_assert(sizeof(TextUnit) == 2, "texts are UTF-16 code units");
+
+// Number of units before the first NUL, looking at no more than `limit`
+// units; returns `limit` when there is no NUL among them.
+size_t TextLength(const TextUnit* text, size_t limit);
+
+// Copies `source` whole into `dest` of `capacity` units. A text that does
+// not fit is refused: false, and `dest` is left as it was.
+bool TextCopy(TextUnit* dest, size_t capacity, const TextUnit* source);
+
+// Appends `source` whole to the text in `dest`. Refused like TextCopy, also
+// when `dest` holds no terminator within its capacity.
+bool TextAppend(TextUnit* dest, size_t capacity, const TextUnit* source);
+
+// Copies as much of `source` as fits, cutting it on purpose; for texts that
+// are only shown. Returns the number of units copied.
+size_t TextCopyCut(TextUnit* dest, size_t capacity, const TextUnit* source);
+
+bool TextEqual(const TextUnit* a, const TextUnit* b);
+
+// Array forms: the capacity comes from the destination's type.
+template <size_t N>
+inline bool TextCopy(TextUnit (&dest)[N], const TextUnit* source) {
+  return TextCopy(dest, N, source);
+}
+template <size_t N>
+inline bool TextAppend(TextUnit (&dest)[N], const TextUnit* source) {
+  return TextAppend(dest, N, source);
+}
+template <size_t N>
+inline size_t TextCopyCut(TextUnit (&dest)[N], const TextUnit* source) {
+  return TextCopyCut(dest, N, source);
+}

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the tests and the run command need.
+# Does nothing when they are all present, so every entry point can call it.
+set -euo pipefail
+
+packages=(
+  # native build, tests, fuzzing
+  cmake ninja-build g++ make pkg-config
+  googletest libgtest-dev libtomlplusplus-dev
+  clang-14 libclang-rt-14-dev
+  # cross build of the 32-bit setup program
+  g++-mingw-w64-i686-posix mingw-w64-tools
+  # the Win32 API the tests run on, and a display for its windows
+  wine wine32:i386 xvfb xauth
+  fonts-wine fonts-wqy-microhei locales
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+
+echo "install-deps: installing ${missing[*]}" >&2
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  "${sudo[@]}" dpkg --add-architecture i386
+fi
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,0 +1,198 @@
+// taviro-pack as a release engineer runs it: manifests in a scratch folder,
+// the tool's output, its exit codes, and what it leaves on disk.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+  int exit;
+  std::string out, err;
+};
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class PackTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("taviro-pack-test-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "files");
+    Write("files/a.dll", "AAAA");
+    Write("files/Quelmar.exe", "MZ");
+    Write("files/empty", "");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  void Write(const std::string& name, const std::string& text) {
+    std::ofstream(dir_ / name, std::ios::binary) << text;
+  }
+
+  Result Run(const std::string& args) {
+    std::string cmd = "cd '" + dir_.string() + "' && '" TAVIRO_PACK_PATH "' " + args +
+                      " 2>'" + (dir_ / "stderr").string() + "'";
+    FILE* p = popen(cmd.c_str(), "r");
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    int status = pclose(p);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, Slurp(dir_ / "stderr")};
+  }
+
+  fs::path dir_;
+};
+
+const char kManifest[] =
+    "[[file]]\n"
+    "source = \"files/a.dll\"\n"
+    "location = \"1\"\n"
+    "subfolder = \"bin\"\n"
+    "register = \"true\"\n"
+    "\n"
+    "[[file]]\n"
+    "source = \"files/empty\"\n"
+    "name = \"说明.txt\"\n"
+    "location = \" 2\"\n"
+    "hidden = \"TRUE\"\n"
+    "\n"
+    "[[file]]\n"
+    "source = \"files/Quelmar.exe\"\n"
+    "location = \"1\"\n";
+
+TEST_F(PackTool, PackThenListPlanAndVerify) {
+  Write("m.toml", kManifest);
+  Result pack = Run("pack m.toml -o out.dat --depfile out.d");
+  ASSERT_EQ(pack.exit, 0) << pack.err;
+  EXPECT_EQ(fs::file_size(dir_ / "out.dat"), 4 + 3 * 940 + 4 + 0 + 2u);
+  EXPECT_NE(Slurp(dir_ / "out.d").find("out.dat: "), std::string::npos);
+  EXPECT_NE(Slurp(dir_ / "out.d").find("files/Quelmar.exe"), std::string::npos);
+
+  Result list = Run("list out.dat");
+  EXPECT_EQ(list.exit, 0) << list.err;
+  EXPECT_EQ(list.out,
+            "1\t4\ta.dll\t1\t1\tbin\ttrue\t\n"
+            "2\t0\t说明.txt\t 2\t2\t\t\tTRUE\n"
+            "3\t2\tQuelmar.exe\t1\t1\t\t\t\n");
+
+  Result plan = Run("plan out.dat --install-dir 'D:\\Apps\\'");
+  EXPECT_EQ(plan.exit, 0) << plan.err;
+  EXPECT_EQ(plan.out,
+            "1\tD:\\Apps\\bin\\\tD:\\Apps\\bin\\a.dll\n"
+            "2\tC:\\windows\\system32\\\tC:\\windows\\system32\\说明.txt\n"
+            "3\tD:\\Apps\\\\\tD:\\Apps\\\\Quelmar.exe\n");
+
+  Result other = Run("plan out.dat --install-dir '' --system-dir 'E:\\sys'");
+  EXPECT_EQ(other.out, "1\tbin\\\tbin\\a.dll\n2\tE:\\sys\\\tE:\\sys\\说明.txt\n3\t\\\t\\Quelmar.exe\n");
+
+  Result verify = Run("verify out.dat");
+  EXPECT_EQ(verify.exit, 0);
+  EXPECT_NE(verify.out.find("well-formed, 3 entries"), std::string::npos);
+}
+
+TEST_F(PackTool, PlanMarksPathsThatDoNotFit) {
+  Write("m.toml", kManifest);
+  ASSERT_EQ(Run("pack m.toml -o out.dat").exit, 0);
+  std::string dir = "C:\\" + std::string(244, 'd') + "\\";  // 248 units
+  Result plan = Run("plan out.dat --install-dir '" + dir + "'");
+  EXPECT_EQ(plan.exit, 1);
+  EXPECT_EQ(plan.out, "1\t-\t-\n2\tC:\\windows\\system32\\\tC:\\windows\\system32\\说明.txt\n3\t-\t-\n");
+  EXPECT_NE(plan.err.find("entry 1 (a.dll)"), std::string::npos) << plan.err;
+  EXPECT_NE(plan.err.find("entry 3 (Quelmar.exe)"), std::string::npos) << plan.err;
+}
+
+TEST_F(PackTool, ManifestErrorsNameTheLineAndLeaveNoOutput) {
+  struct Case {
+    const char* what;
+    std::string manifest;
+    const char* message;
+  } const cases[] = {
+      {"unknown key", "[[file]]\nsource = \"files/a.dll\"\n\nsorce = \"x\"\n", "m.toml:4: unknown key 'sorce'"},
+      {"unknown table", "[[file]]\nsource = \"files/a.dll\"\n[extra]\n", "m.toml:3: unknown key 'extra'"},
+      {"missing source file", "[[file]]\nlocation = \"1\"\nsource = \"files/none.dll\"\n",
+       "m.toml:3: cannot read source file"},
+      {"no source", "\n[[file]]\nlocation = \"1\"\n", "m.toml:2: [[file]] without 'source'"},
+      {"number for a text", "[[file]]\nsource = \"files/a.dll\"\nlocation = 1\n",
+       "m.toml:3: 'location' must be a text"},
+      {"location too long", "[[file]]\nsource = \"files/a.dll\"\nlocation = \"123\"\n",
+       "m.toml:3: location \"123\" does not fit its field: at most 2 UTF-16 units"},
+      {"flag too long", "[[file]]\nsource = \"files/a.dll\"\nregister = \"truee\"\n",
+       "m.toml:3: register \"truee\" does not fit its field: at most 4"},
+      {"name too long", "[[file]]\nsource = \"files/a.dll\"\nname = \"" + std::string(200, 'n') + "\"\n",
+       "m.toml:3: name \"nnn"},
+      {"default name too long", "[[file]]\nsource = \"files/" + std::string(200, 'n') + "\"\n",
+       "m.toml:2: name"},
+      {"NUL in a text", "[[file]]\nsource = \"files/a.dll\"\nsubfolder = \"a\\u0000b\"\n",
+       "m.toml:3: subfolder"},
+      {"syntax", "[[file]]\nsource = \"files/a.dll\n", "m.toml:2:"},
+  };
+  Write("files/" + std::string(200, 'n'), "x");
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Write("m.toml", k.manifest);
+    Result r = Run("pack m.toml -o out.dat --depfile out.d");
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_NE(r.err.find(k.message), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir_ / "out.dat"));
+    EXPECT_FALSE(fs::exists(dir_ / "out.d"));
+    for (const auto& e : fs::directory_iterator(dir_))
+      EXPECT_EQ(e.path().filename().string().find(".tmp."), std::string::npos);
+  }
+}
+
+TEST_F(PackTool, MalformedContainersAreNamedByEntryAndOffset) {
+  Write("m.toml", kManifest);
+  ASSERT_EQ(Run("pack m.toml -o out.dat").exit, 0);
+  std::string bytes = Slurp(dir_ / "out.dat");
+  Write("cut.dat", bytes.substr(0, bytes.size() - 1));
+  Write("short.dat", "\x01\x00");
+  Write("tail.dat", bytes + "x");
+  struct Case {
+    const char* file;
+    const char* message;
+  } const cases[] = {
+      {"cut.dat", "entry 3, offset 2828: the entry's data runs past the end"},
+      {"short.dat", "too short to hold the entry count"},
+      {"tail.dat", "offset 2830: bytes follow the last entry"},
+  };
+  for (const Case& k : cases) {
+    for (const char* command : {"verify", "list", "plan --install-dir x"}) {
+      SCOPED_TRACE(std::string(command) + " " + k.file);
+      std::string args = std::string(command).substr(0, 4) == "plan"
+                             ? std::string("plan ") + k.file + " --install-dir x"
+                             : std::string(command) + " " + k.file;
+      Result r = Run(args);
+      EXPECT_EQ(r.exit, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_NE(r.err.find(k.message), std::string::npos) << r.err;
+    }
+  }
+  EXPECT_EQ(Run("verify missing.dat").exit, 1);
+}
+
+TEST_F(PackTool, ProgramWithoutPayloadResourceIsRefused) {
+  std::string pe(0x200, '\0');
+  pe[0] = 'M';
+  pe[1] = 'Z';
+  Write("fake.exe", pe);
+  Result r = Run("list fake.exe");
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_NE(r.err.find("not a PE file"), std::string::npos) << r.err;
+}
+
+}  // namespace

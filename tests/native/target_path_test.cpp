@@ -1,0 +1,114 @@
+// Target folders and paths, composed by plain concatenation as the setup
+// program does it; over-long results are refused, never cut.
+#include <gtest/gtest.h>
+
+#include "payload_writer.h"
+#include "target_path.h"
+#include "test_text.h"
+
+namespace {
+
+PayloadEntry Entry(const std::u16string& location, const std::u16string& subfolder,
+                   const std::u16string& name) {
+  PayloadEntry e{};
+  TextCopy(e.LocationCode, location.c_str());
+  TextCopy(e.SubFolder, subfolder.c_str());
+  TextCopy(e.FileName, name.c_str());
+  e.Location = ParseLocationCode(e.LocationCode);
+  return e;
+}
+
+const char16_t kDefaultDir[] = u"C:\\Program Files\\ONDIX_soft\\";
+const char16_t kSystemDir[] = u"C:\\windows\\system32";
+
+TEST(TargetPath, ComposesByLocation) {
+  struct Case {
+    const char16_t* location;
+    const char16_t* subfolder;
+    const char16_t* name;
+    const char16_t* installDir;
+    const char* folder;
+    const char* path;
+  } const cases[] = {
+      {u"1", u"bin", u"a.dll", kDefaultDir, "C:\\Program Files\\ONDIX_soft\\bin\\",
+       "C:\\Program Files\\ONDIX_soft\\bin\\a.dll"},
+      // An empty sub-folder still gets its separator: doubled, as the
+      // file functions read it as one.
+      {u"1", u"", u"Quelmar.exe", kDefaultDir, "C:\\Program Files\\ONDIX_soft\\\\",
+       "C:\\Program Files\\ONDIX_soft\\\\Quelmar.exe"},
+      {u"1", u"a\\b", u"x", kDefaultDir, "C:\\Program Files\\ONDIX_soft\\a\\b\\",
+       "C:\\Program Files\\ONDIX_soft\\a\\b\\x"},
+      // A typed folder without its "\" runs into the sub-folder...
+      {u"1", u"bin", u"a.dll", u"D:\\Apps", "D:\\Appsbin\\", "D:\\Appsbin\\a.dll"},
+      // ...but not into a file of an empty sub-folder.
+      {u"1", u"", u"Quelmar.exe", u"D:\\Apps", "D:\\Apps\\", "D:\\Apps\\Quelmar.exe"},
+      {u"1", u"Tmp", u"note.txt", u"", "Tmp\\", "Tmp\\note.txt"},
+      {u"+1", u"", u"u.exe", u"", "\\", "\\u.exe"},
+      {u"2", u"bin", u"msvcr90.dll", kDefaultDir, "C:\\windows\\system32\\",
+       "C:\\windows\\system32\\msvcr90.dll"},
+      {u" 2", u"", u"x.dll", u"", "C:\\windows\\system32\\", "C:\\windows\\system32\\x.dll"},
+      {u"", u"bin", u"Microsoft.VC90.CRT.manifest", kDefaultDir, "", "Microsoft.VC90.CRT.manifest"},
+      {u"0", u"", u"vcredist_x86.exe", kDefaultDir, "", "vcredist_x86.exe"},
+      {u"a", u"bin", u"x", kDefaultDir, "", "x"},
+      {u"-1", u"bin", u"x", kDefaultDir, "", "x"},
+      {u"12", u"bin", u"x", kDefaultDir, "", "x"},
+  };
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    const Case& k = cases[i];
+    PayloadEntry e = Entry(k.location, k.subfolder, k.name);
+    TextUnit folder[kTargetPathUnits], path[kTargetPathUnits];
+    EXPECT_TRUE(ComposeTargetFolder(e, k.installDir, kSystemDir, folder)) << "case " << i;
+    EXPECT_TRUE(ComposeTargetPath(e, k.installDir, kSystemDir, path)) << "case " << i;
+    EXPECT_EQ(Utf8(folder), k.folder) << "case " << i;
+    EXPECT_EQ(Utf8(path), k.path) << "case " << i;
+  }
+}
+
+TEST(TargetPath, RefusesWhatDoesNotFitInsteadOfCutting) {
+  struct Guarded {
+    TextUnit text[kTargetPathUnits];
+    TextUnit guard[4] = {0xBEEF, 0xBEEF, 0xBEEF, 0xBEEF};
+  };
+  // installDir + "bin" + "\" is 251 + 3 + 1 = 255 units: the longest fit.
+  std::u16string dir = u"D:\\" + std::u16string(247, u'd') + u"\\";
+  ASSERT_EQ(dir.size(), 251u);
+  struct Case {
+    std::u16string installDir;
+    const char16_t* subfolder;
+    const char16_t* name;
+    bool folderFits, pathFits;
+  } const cases[] = {
+      {dir, u"bin", u"", true, true},
+      {dir, u"bin", u"x", true, false},
+      {dir + u"d", u"bin", u"", false, false},
+      {dir.substr(0, 250), u"bin", u"x", true, true},
+      {std::u16string(255, u'd'), u"", u"", false, false},
+      {std::u16string(255, u'd'), std::u16string(254, u's').c_str(), std::u16string(199, u'n').c_str(),
+       false, false},
+  };
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    const Case& k = cases[i];
+    PayloadEntry e = Entry(u"1", k.subfolder, k.name);
+    Guarded folder, path;
+    for (TextUnit& u : folder.text) u = 0xBEEF;
+    for (TextUnit& u : path.text) u = 0xBEEF;
+    EXPECT_EQ(ComposeTargetFolder(e, k.installDir.c_str(), kSystemDir, folder.text), k.folderFits)
+        << "case " << i;
+    EXPECT_EQ(ComposeTargetPath(e, k.installDir.c_str(), kSystemDir, path.text), k.pathFits)
+        << "case " << i;
+    if (!k.pathFits) {
+      EXPECT_EQ(path.text[0], 0) << "case " << i << ": a refused path is empty";
+    }
+    EXPECT_EQ(folder.guard[0], 0xBEEF);
+    EXPECT_EQ(path.guard[0], 0xBEEF);
+  }
+
+  // The system folder is an input like any other.
+  std::u16string longSystem(255, u's');
+  PayloadEntry e = Entry(u"2", u"", u"x.dll");
+  TextUnit out[kTargetPathUnits];
+  EXPECT_FALSE(ComposeTargetFolder(e, u"", longSystem.c_str(), out));
+  EXPECT_EQ(out[0], 0);
+}
+
+}  // namespace

@@ -1,0 +1,284 @@
+// taviro-pack: builds, lists, checks and plans payload containers.
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "manifest.h"
+#include "payload_format.h"
+#include "pe_resource.h"
+#include "target_path.h"
+#include "utf.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kUsage[] =
+    "usage:\n"
+    "  taviro-pack pack MANIFEST -o OUT.dat [--depfile OUT.d]\n"
+    "  taviro-pack list FILE\n"
+    "  taviro-pack plan FILE --install-dir DIR [--system-dir DIR]\n"
+    "  taviro-pack verify FILE\n"
+    "FILE is a container or a setup program that carries one (resource DAT/114).\n";
+
+constexpr uint16_t kPayloadLanguage = 2052;
+constexpr uint16_t kPayloadId = 114;
+
+int Usage() {
+  fputs(kUsage, stderr);
+  return 2;
+}
+
+std::u16string FromUnits(const TextUnit* text) {
+  return std::u16string(text, TextLength(text, static_cast<size_t>(-1)));
+}
+
+// Output is tab-separated: control characters in texts are shown escaped.
+std::string Show(const std::u16string& text) {
+  std::string out;
+  for (char c : Utf16ToUtf8(text)) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+      char buf[8];
+      snprintf(buf, sizeof buf, "\\x%02X", static_cast<unsigned char>(c));
+      out += buf;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+std::string Show(const TextUnit* text) { return Show(FromUnits(text)); }
+
+std::string FaultText(const PayloadFault& f) {
+  std::ostringstream s;
+  if (f.EntryIndex >= 0) s << "entry " << f.EntryIndex + 1 << ", ";
+  s << "offset " << f.Offset << ": ";
+  switch (f.Kind) {
+    case kPayloadNoCount: s << "too short to hold the entry count"; break;
+    case kPayloadCountTooLarge: s << "the entry count is larger than the entries that fit"; break;
+    case kPayloadHeaderPastEnd: s << "the entry header runs past the end"; break;
+    case kPayloadDataPastEnd: s << "the entry's data runs past the end"; break;
+    case kPayloadUnterminated: s << "the " << f.Field << " field holds no terminating NUL"; break;
+    case kPayloadTrailingBytes: s << "bytes follow the last entry"; break;
+    case kPayloadNoFault: s << "no fault"; break;
+  }
+  return s.str();
+}
+
+// Loads FILE and the container in it: the whole file, or the payload
+// resource of a setup program.
+bool LoadContainerBytes(const std::string& path, std::vector<uint8_t>* bytes) {
+  std::ifstream in(fs::u8path(path), std::ios::binary);
+  if (!in) {
+    fprintf(stderr, "%s: cannot open\n", path.c_str());
+    return false;
+  }
+  std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (LooksLikePeFile(file)) {
+    PeResourceSpan span;
+    std::string error;
+    if (!FindPeResource(file, u"DAT", kPayloadId, kPayloadLanguage, &span, &error)) {
+      fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+      return false;
+    }
+    bytes->assign(file.begin() + span.Offset, file.begin() + span.Offset + span.Size);
+  } else {
+    *bytes = std::move(file);
+  }
+  if (bytes->size() > UINT32_MAX) {
+    fprintf(stderr, "%s: larger than a container can be (4 GiB)\n", path.c_str());
+    return false;
+  }
+  return true;
+}
+
+// Loads and checks; says what is wrong and where for a malformed container.
+bool OpenChecked(const std::string& path, std::vector<uint8_t>* bytes, PayloadContainer* c) {
+  if (!LoadContainerBytes(path, bytes)) return false;
+  PayloadFault fault;
+  if (!MakePayloadContainer(bytes->data(), static_cast<uint32_t>(bytes->size()), c, &fault) ||
+      !CheckPayloadContainer(*c, &fault)) {
+    fprintf(stderr, "%s: malformed container: %s\n", path.c_str(), FaultText(fault).c_str());
+    return false;
+  }
+  return true;
+}
+
+// Calls `each(index, entry)` for every entry of a checked container.
+template <typename F>
+void ForEachEntry(const PayloadContainer& c, F each) {
+  PayloadEntry entry;
+  uint32_t position = kContainerCountSize;
+  for (int32_t i = 0; i < c.EntryCount; ++i) {
+    if (!ReadPayloadEntry(c, position, &entry, &position, nullptr)) return;
+    each(i + 1, entry);
+  }
+}
+
+std::string DepfileEscape(const std::string& path) {
+  std::string out;
+  for (char c : path) {
+    if (c == ' ' || c == '#' || c == '\\') out += '\\';
+    if (c == '$') out += '$';
+    out += c;
+  }
+  return out;
+}
+
+// Writes `data` to `path` through a temporary file, so that a failed write
+// leaves no output behind.
+bool WriteAtomically(const std::string& path, const std::string& data) {
+  std::string temp = path + ".tmp." + std::to_string(getpid());
+  {
+    std::ofstream out(fs::u8path(temp), std::ios::binary | std::ios::trunc);
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+    out.close();
+    if (!out) {
+      std::error_code ignored;
+      fs::remove(fs::u8path(temp), ignored);
+      return false;
+    }
+  }
+  std::error_code ec;
+  fs::rename(fs::u8path(temp), fs::u8path(path), ec);
+  if (ec) fs::remove(fs::u8path(temp), ec);
+  return !ec;
+}
+
+int Pack(const std::vector<std::string>& args) {
+  std::string manifest, output, depfile;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if ((args[i] == "-o" || args[i] == "--output") && i + 1 < args.size()) {
+      output = args[++i];
+    } else if (args[i] == "--depfile" && i + 1 < args.size()) {
+      depfile = args[++i];
+    } else if (manifest.empty() && args[i][0] != '-') {
+      manifest = args[i];
+    } else {
+      return Usage();
+    }
+  }
+  if (manifest.empty() || output.empty()) return Usage();
+
+  std::vector<uint8_t> container;
+  std::vector<std::string> inputs;
+  std::string error;
+  if (!PackManifest(manifest, &container, &inputs, &error)) {
+    fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  if (!WriteAtomically(output, std::string(container.begin(), container.end()))) {
+    fprintf(stderr, "%s: cannot write\n", output.c_str());
+    return 1;
+  }
+  if (!depfile.empty()) {
+    std::string deps = DepfileEscape(output) + ":";
+    for (const std::string& in : inputs) deps += " " + DepfileEscape(in);
+    deps += "\n";
+    if (!WriteAtomically(depfile, deps)) {
+      fprintf(stderr, "%s: cannot write\n", depfile.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int List(const std::vector<std::string>& args) {
+  if (args.size() != 1) return Usage();
+  std::vector<uint8_t> bytes;
+  PayloadContainer c;
+  if (!OpenChecked(args[0], &bytes, &c)) return 1;
+  ForEachEntry(c, [](int index, const PayloadEntry& e) {
+    printf("%d\t%u\t%s\t%s\t%d\t%s\t%s\t%s\n", index, e.DataSize, Show(e.FileName).c_str(),
+           Show(e.LocationCode).c_str(), e.Location, Show(e.SubFolder).c_str(),
+           Show(e.RegisterFlag).c_str(), Show(e.HiddenFlag).c_str());
+  });
+  return 0;
+}
+
+// A directory given on the command line, in the composition's units.
+bool ArgToUnits(const std::string& arg, const char* what, std::vector<TextUnit>* units) {
+  std::u16string text;
+  if (!Utf8ToUtf16(arg, &text)) {
+    fprintf(stderr, "%s is not valid UTF-8\n", what);
+    return false;
+  }
+  units->assign(text.begin(), text.end());
+  units->push_back(0);
+  return true;
+}
+
+int Plan(const std::vector<std::string>& args) {
+  std::string file, installDir, systemDir = "C:\\windows\\system32";
+  bool haveInstallDir = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--install-dir" && i + 1 < args.size()) {
+      installDir = args[++i];
+      haveInstallDir = true;
+    } else if (args[i] == "--system-dir" && i + 1 < args.size()) {
+      systemDir = args[++i];
+    } else if (file.empty() && args[i][0] != '-') {
+      file = args[i];
+    } else {
+      return Usage();
+    }
+  }
+  if (file.empty() || !haveInstallDir) return Usage();
+  std::vector<TextUnit> install, system;
+  if (!ArgToUnits(installDir, "--install-dir", &install) ||
+      !ArgToUnits(systemDir, "--system-dir", &system))
+    return 2;
+
+  std::vector<uint8_t> bytes;
+  PayloadContainer c;
+  if (!OpenChecked(file, &bytes, &c)) return 1;
+  int refused = 0;
+  ForEachEntry(c, [&](int index, const PayloadEntry& e) {
+    TextUnit folder[kTargetPathUnits], path[kTargetPathUnits];
+    bool ok = ComposeTargetFolder(e, install.data(), system.data(), folder) &&
+              ComposeTargetPath(e, install.data(), system.data(), path);
+    if (ok) {
+      printf("%d\t%s\t%s\n", index, Show(folder).c_str(), Show(path).c_str());
+    } else {
+      printf("%d\t-\t-\n", index);
+      fprintf(stderr, "entry %d (%s): target path longer than %zu units, not installed\n", index,
+              Show(e.FileName).c_str(), kTargetPathUnits - 1);
+      ++refused;
+    }
+  });
+  return refused == 0 ? 0 : 1;
+}
+
+int Verify(const std::vector<std::string>& args) {
+  if (args.size() != 1) return Usage();
+  std::vector<uint8_t> bytes;
+  PayloadContainer c;
+  if (!OpenChecked(args[0], &bytes, &c)) return 1;
+  printf("%s: well-formed, %d entries, %zu bytes\n", args[0].c_str(),
+         c.EntryCount > 0 ? c.EntryCount : 0, bytes.size());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage();
+  std::string command = argv[1];
+  std::vector<std::string> args(argv + 2, argv + argc);
+  if (command == "pack") return Pack(args);
+  if (command == "list") return List(args);
+  if (command == "plan") return Plan(args);
+  if (command == "verify") return Verify(args);
+  if (command == "-h" || command == "--help" || command == "help") {
+    fputs(kUsage, stdout);
+    return 0;
+  }
+  return Usage();
+}

@@ -74,8 +74,8 @@ TEST(TargetPath, RefusesWhatDoesNotFitInsteadOfCutting) {
   ASSERT_EQ(dir.size(), 251u);
   struct Case {
     std::u16string installDir;
-    const char16_t* subfolder;
-    const char16_t* name;
+    std::u16string subfolder;
+    std::u16string name;
     bool folderFits, pathFits;
   } const cases[] = {
       {dir, u"bin", u"", true, true},
@@ -83,8 +83,7 @@ TEST(TargetPath, RefusesWhatDoesNotFitInsteadOfCutting) {
       {dir + u"d", u"bin", u"", false, false},
       {dir.substr(0, 250), u"bin", u"x", true, true},
       {std::u16string(255, u'd'), u"", u"", false, false},
-      {std::u16string(255, u'd'), std::u16string(254, u's').c_str(), std::u16string(199, u'n').c_str(),
-       false, false},
+      {std::u16string(255, u'd'), std::u16string(254, u's'), std::u16string(199, u'n'), false, false},
   };
   for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
     const Case& k = cases[i];

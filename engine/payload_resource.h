@@ -2,10 +2,11 @@
 #pragma once
 
 #include "payload_format.h"
+#include "resource_ids.h"
 
 // Resource of the payload: type "DAT", id 114, Chinese (PRC).
-constexpr int kPayloadResourceId = 114;
-constexpr unsigned short kResourceLanguage = 2052;
+constexpr int kPayloadResourceId = IDR_PAYLOAD;
+constexpr unsigned short kResourceLanguage = SETUP_RESOURCE_LANGUAGE;
 
 // Locates and locks the resource in the program's own module; the bytes are
 // the module's memory, not a copy. False when the resource is missing or

@@ -15,16 +15,22 @@ packages=(
   fonts-wine fonts-wqy-microhei locales
 )
 
+# The Chinese locale Wine takes its texts and its ANSI code page (936) from.
+locale_ready() { locale -a 2>/dev/null | grep -qix 'zh_CN.utf8'; }
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+
+if [ ${#missing[@]} -eq 0 ]; then
+  locale_ready || "${sudo[@]}" localedef -i zh_CN -f UTF-8 zh_CN.UTF-8
+  exit 0
+fi
 
 echo "install-deps: installing ${missing[*]}" >&2
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
@@ -32,3 +38,4 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
 fi
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+locale_ready || "${sudo[@]}" localedef -i zh_CN -f UTF-8 zh_CN.UTF-8

@@ -11,7 +11,7 @@ packages=(
   # cross build of the 32-bit setup program
   g++-mingw-w64-i686-posix mingw-w64-tools
   # the Win32 API the tests run on, and a display for its windows
-  wine wine32:i386 xvfb xauth
+  wine wine32:i386 xvfb xauth procps
   fonts-wine fonts-wqy-microhei locales
 )
 

@@ -1,0 +1,33 @@
+// Folder and process helpers of the installation engine. Each call is
+// complete in itself and works in buffers of its own.
+#pragma once
+
+#include <stdint.h>
+
+#include "text.h"
+
+constexpr size_t kPathCopyUnits = 260;       // MAX_PATH
+constexpr size_t kBuiltFolderUnits = 256;    // EnsureFolderPath's walk
+constexpr size_t kListingPatternUnits = 256;
+constexpr size_t kEntryPathUnits = 260;
+
+// True when `path`, with one trailing "\" or "/" removed, names an existing
+// folder. A path that does not fit 259 units is refused: false.
+bool FolderExists(const TextUnit* path);
+
+// Creates every missing folder along `path` (one trailing separator
+// removed; only "\" separates folder names inside it). Folders it creates
+// get normal attributes; existing ones are left as they are. True when the
+// folder exists at the end. A path longer than 255 units once stripped is
+// refused: false, nothing created.
+bool EnsureFolderPath(const TextUnit* path);
+
+// Deletes every file below `folder` (no trailing separator), at all depths,
+// leaving the folders. Returns 0 when a deletion at this level failed (the
+// level stops there), else 1; 1 also when the folder cannot be listed or
+// its listing pattern does not fit 255 units (nothing deleted).
+int ClearFolder(const TextUnit* folder);
+
+// The id of a running process whose executable's file name equals `name`
+// exactly (case-sensitive), from a fresh snapshot; -1 when there is none.
+int32_t FindProcessByName(const TextUnit* name);

@@ -1,0 +1,25 @@
+// Shortcuts, URL scheme and uninstall entry: what ties an installation into
+// the system once its files are written.
+#pragma once
+
+#include "text.h"
+
+constexpr size_t kProgramPathUnits = 260;
+constexpr size_t kQuotedPathUnits = kProgramPathUnits + 2;
+constexpr size_t kLinkNameUnits = 256;
+constexpr size_t kLinkPathUnits = 260;
+constexpr size_t kOpenCommandUnits = 800;
+constexpr size_t kUninstallKeyUnits = 300;
+
+// Writes the shell link `linkName`.lnk (which may hold "\" for a sub-folder
+// that exists already) into the special folder `csidl`, pointing at
+// `target` and holding nothing else. 1 when the link was built and told to
+// save itself; 0 when nothing was written: no shell link object, a special
+// folder that cannot be resolved, or a link path beyond 259 units.
+int CreateShortcut(const TextUnit* target, const TextUnit* linkName, int csidl);
+
+// Desktop link (when CreateDesktopIcon), the two Start-menu group links, the
+// URL scheme keys and the uninstall entry, from gSetupProfile and
+// gInstallState. Looks at no result; a text that does not fit its capacity
+// leaves out the link or value that needs it.
+void RegisterInstallation();

@@ -1,0 +1,130 @@
+// Shell links through COM, and the registry entries under HKEY_LOCAL_MACHINE.
+#include <windows.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include "file_system.h"
+#include "integration.h"
+#include "setup_profile.h"
+
+namespace {
+
+// Sets a string value with its terminating NUL in the stored data.
+void SetString(HKEY key, const wchar_t* name, const wchar_t* data) {
+  DWORD bytes = static_cast<DWORD>((TextLength(data, static_cast<size_t>(-1)) + 1) * sizeof(wchar_t));
+  RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data), bytes);
+}
+
+// Creates or opens `path` under HKEY_LOCAL_MACHINE; null when it cannot.
+HKEY OpenMachineKey(const wchar_t* path) {
+  HKEY key = nullptr;
+  if (RegCreateKeyW(HKEY_LOCAL_MACHINE, path, &key) != ERROR_SUCCESS) return nullptr;
+  return key;
+}
+
+bool Compose(TextUnit* dest, size_t capacity, const TextUnit* a, const TextUnit* b,
+             const TextUnit* c = L"", const TextUnit* d = L"", const TextUnit* e = L"") {
+  dest[0] = 0;
+  bool fits = TextAppend(dest, capacity, a) && TextAppend(dest, capacity, b) &&
+              TextAppend(dest, capacity, c) && TextAppend(dest, capacity, d) &&
+              TextAppend(dest, capacity, e);
+  if (!fits) dest[0] = 0;
+  return fits;
+}
+
+void RegisterUrlScheme(const TextUnit* mainProgram, bool haveMainProgram) {
+  const SetupProfile& p = gSetupProfile;
+  TextUnit classKey[kUninstallKeyUnits], iconKey[kUninstallKeyUnits],
+      commandKey[kUninstallKeyUnits];
+  TextUnit openCommand[kOpenCommandUnits];
+  bool haveCommand = haveMainProgram &&
+                     Compose(openCommand, kOpenCommandUnits, L"\"", mainProgram, L"\" \"%l\"");
+
+  if (Compose(classKey, kUninstallKeyUnits, L"Software\\Classes\\", p.UrlScheme)) {
+    if (HKEY key = OpenMachineKey(classKey)) {
+      SetString(key, nullptr, p.UrlScheme);
+      if (haveCommand) SetString(key, L"URL Protocol", openCommand);
+      RegCloseKey(key);
+    }
+  }
+  if (Compose(iconKey, kUninstallKeyUnits, L"Software\\Classes\\", p.UrlScheme, L"\\DefaultIcon")) {
+    if (HKEY key = OpenMachineKey(iconKey)) {
+      SetString(key, nullptr, L"%SystemRoot%\\system32\\url.dll,0");
+      RegCloseKey(key);
+    }
+  }
+  if (haveCommand && Compose(commandKey, kUninstallKeyUnits, L"Software\\Classes\\", p.UrlScheme,
+                             L"\\Shell\\open\\command")) {
+    if (HKEY key = OpenMachineKey(commandKey)) {
+      SetString(key, nullptr, openCommand);
+      RegCloseKey(key);
+    }
+  }
+}
+
+}  // namespace
+
+int CreateShortcut(const TextUnit* target, const TextUnit* linkName, int csidl) {
+  // Without its folder a link would land relative to the current folder.
+  TextUnit folder[MAX_PATH] = {};
+  TextUnit linkPath[kLinkPathUnits];
+  if (!SHGetSpecialFolderPathW(nullptr, folder, csidl, FALSE) || folder[0] == 0 ||
+      !Compose(linkPath, kLinkPathUnits, folder, L"\\", linkName, L".lnk"))
+    return 0;
+
+  // Balance only an initialisation that took place (not one refused for
+  // another apartment model).
+  bool comStarted = SUCCEEDED(CoInitialize(nullptr));
+  int result = 0;
+  IShellLinkW* link = nullptr;
+  if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                 reinterpret_cast<void**>(&link)))) {
+    link->SetPath(target);
+    IPersistFile* file = nullptr;
+    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+      file->Save(linkPath, TRUE);  // replaces an existing link of that name
+      file->Release();
+      result = 1;
+    }
+    link->Release();
+  }
+  if (comStarted) CoUninitialize();
+  return result;
+}
+
+void RegisterInstallation() {
+  const SetupProfile& p = gSetupProfile;
+  const InstallState& s = gInstallState;
+
+  // The main program path takes InstallDir as a prefix; the uninstaller's
+  // puts its own separator in.
+  TextUnit mainProgram[kProgramPathUnits], uninstaller[kProgramPathUnits];
+  bool haveMain = Compose(mainProgram, kProgramPathUnits, s.InstallDir, p.MainProgramFile);
+  bool haveUninstaller = Compose(uninstaller, kProgramPathUnits, s.InstallDir, L"\\", p.UninstallerFile);
+
+  if (s.CreateDesktopIcon != 0 && haveMain)
+    CreateShortcut(mainProgram, p.ProductName, CSIDL_DESKTOPDIRECTORY);
+
+  EnsureFolderPath(s.StartMenuDir);
+  TextUnit linkName[kLinkNameUnits];
+  if (haveMain && Compose(linkName, kLinkNameUnits, s.GroupName, L"\\", p.ProductName))
+    CreateShortcut(mainProgram, linkName, CSIDL_PROGRAMS);
+  if (haveUninstaller && Compose(linkName, kLinkNameUnits, s.GroupName, L"\\御载", p.ProductName))
+    CreateShortcut(uninstaller, linkName, CSIDL_PROGRAMS);
+
+  RegisterUrlScheme(mainProgram, haveMain);
+
+  TextUnit uninstallKey[kUninstallKeyUnits];
+  if (Compose(uninstallKey, kUninstallKeyUnits,
+              L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\", p.ProductName)) {
+    if (HKEY key = OpenMachineKey(uninstallKey)) {
+      SetString(key, L"DisplayName", p.ProductName);
+      // A command line: unquoted, "C:\Program Files\..." would let
+      // C:\Program.exe run in its place.
+      TextUnit quoted[kQuotedPathUnits];
+      if (haveUninstaller && Compose(quoted, kQuotedPathUnits, L"\"", uninstaller, L"\""))
+        SetString(key, L"UninstallString", quoted);
+      RegCloseKey(key);
+    }
+  }
+}

@@ -35,10 +35,18 @@ foreach(t gtest gtest_main)
 endforeach()
 
 include(GoogleTest)
+# taviro_win32_test(NAME SOURCES... [LOCK RESOURCE]): a GoogleTest program
+# whose cases run as ctest tests under Wine; cases sharing a LOCK resource
+# (the prefix's desktop, registry...) never run at the same time.
 function(taviro_win32_test name)
-  add_executable(${name} ${ARGN})
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "LOCK" "")
+  add_executable(${name} ${arg_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE gtest_main)
   target_link_options(${name} PRIVATE -static)
+  set(properties TIMEOUT 120 LABELS win32)
+  if(arg_LOCK)
+    list(APPEND properties RESOURCE_LOCK ${arg_LOCK})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                       PROPERTIES TIMEOUT 120 LABELS win32)
+                       PROPERTIES ${properties})
 endfunction()

@@ -13,6 +13,8 @@ packages=(
   # the Win32 API the tests run on, and a display for its windows
   wine wine32:i386 xvfb xauth procps
   fonts-wine fonts-wqy-microhei locales
+  # independent readers of what the setup program writes
+  liblnk-utils
 )
 
 # The Chinese locale Wine takes its texts and its ANSI code page (936) from.

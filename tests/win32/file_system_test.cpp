@@ -1,0 +1,166 @@
+// Folder helpers against real folders of the test prefix.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "file_system.h"
+#include "win32_test_util.h"
+
+using testutil::Attributes;
+using testutil::Exists;
+using testutil::Narrow;
+
+namespace {
+
+// A scratch folder straight under C:\, so that walks start at the drive.
+class FileSystem : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = L"C:\\taviro-fs-" + std::to_wstring(GetCurrentProcessId());
+    testutil::RemoveTree(root_);
+    ASSERT_TRUE(CreateDirectoryW(root_.c_str(), nullptr));
+  }
+  void TearDown() override { testutil::RemoveTree(root_); }
+  std::wstring At(const std::wstring& relative) const { return root_ + L"\\" + relative; }
+  void File(const std::wstring& relative) { ASSERT_TRUE(testutil::WriteFile(At(relative), "x")); }
+  void Folder(const std::wstring& relative) {
+    ASSERT_TRUE(CreateDirectoryW(At(relative).c_str(), nullptr));
+  }
+  std::wstring root_;
+};
+
+TEST_F(FileSystem, FolderExistsRemovesOneTrailingSeparator) {
+  Folder(L"Apps");
+  File(L"file.txt");
+  struct Case {
+    std::wstring path;
+    bool exists;
+  } const cases[] = {
+      {At(L"Apps"), true},        {At(L"Apps\\"), true},       {At(L"Apps/"), true},
+      {root_ + L"/Apps/", true},  {At(L"Apps\\\\"), false},    {At(L"Apps//"), false},
+      {At(L"Apps\\/"), false},    {At(L"file.txt"), false},    {At(L"file.txt\\"), false},
+      {At(L"missing"), false},    {L"", false},
+      {At(std::wstring(300, L'a')), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FolderExists(c.path.c_str()), c.exists) << Narrow(c.path);
+  }
+}
+
+TEST_F(FileSystem, EnsureFolderPathCreatesEveryLevelWithNormalAttributes) {
+  std::wstring path = At(L"A\\B\\C\\");
+  EXPECT_TRUE(EnsureFolderPath(path.c_str()));
+  for (const wchar_t* level : {L"A", L"A\\B", L"A\\B\\C"}) {
+    EXPECT_EQ(Attributes(At(level)), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY)) << Narrow(level);
+  }
+  // Two trailing separators: one is removed, the walk still creates it.
+  EXPECT_TRUE(EnsureFolderPath(At(L"D\\E\\\\").c_str()));
+  EXPECT_TRUE(FolderExists(At(L"D\\E").c_str()));
+  // A doubled separator inside is passed over.
+  EXPECT_TRUE(EnsureFolderPath(At(L"F\\\\G").c_str()));
+  EXPECT_TRUE(FolderExists(At(L"F\\G").c_str()));
+}
+
+TEST_F(FileSystem, EnsureFolderPathLeavesExistingFoldersAsTheyAre) {
+  Folder(L"Locked");
+  // Wine keeps no read-only bit on folders; hidden and system it keeps.
+  const DWORD special = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  ASSERT_TRUE(SetFileAttributesW(At(L"Locked").c_str(), special));
+  ASSERT_EQ(Attributes(At(L"Locked")), special);
+  for (const wchar_t* form : {L"Locked", L"Locked\\", L"Locked/"}) {
+    EXPECT_TRUE(EnsureFolderPath(At(form).c_str())) << Narrow(form);
+    EXPECT_EQ(Attributes(At(L"Locked")), special) << Narrow(form);
+  }
+  // Below it, only the new folder gets normal attributes.
+  EXPECT_TRUE(EnsureFolderPath(At(L"Locked\\New\\").c_str()));
+  EXPECT_EQ(Attributes(At(L"Locked")), special);
+  EXPECT_EQ(Attributes(At(L"Locked\\New")), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+}
+
+TEST_F(FileSystem, EnsureFolderPathRefusesWhatItCannotWalk) {
+  // Only "\" separates levels: with A missing, "A/B" is one creation that fails.
+  std::wstring slashes = root_ + L"/A/B";
+  EXPECT_FALSE(EnsureFolderPath(slashes.c_str()));
+  EXPECT_FALSE(Exists(At(L"A")));
+  EXPECT_FALSE(EnsureFolderPath(L""));
+  // Longer than 255 units: refused before anything is created.
+  std::wstring tooLong = At(L"Long\\") + std::wstring(256, L'x');
+  EXPECT_FALSE(EnsureFolderPath(tooLong.c_str()));
+  EXPECT_FALSE(Exists(At(L"Long")));
+  // A file where a folder should be.
+  File(L"plain");
+  EXPECT_FALSE(EnsureFolderPath(At(L"plain\\sub").c_str()));
+}
+
+TEST_F(FileSystem, ClearFolderDeletesFilesAtAllDepthsAndKeepsFolders) {
+  Folder(L"t");
+  Folder(L"t\\sub");
+  Folder(L"t\\sub\\deeper");
+  File(L"t\\a.txt");
+  File(L"t\\sub\\b.txt");
+  File(L"t\\sub\\deeper\\c.txt");
+  File(L"t\\hidden.txt");
+  SetFileAttributesW(At(L"t\\hidden.txt").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+  EXPECT_EQ(ClearFolder(At(L"t").c_str()), 1);
+  for (const wchar_t* gone : {L"t\\a.txt", L"t\\sub\\b.txt", L"t\\sub\\deeper\\c.txt", L"t\\hidden.txt"})
+    EXPECT_FALSE(Exists(At(gone))) << Narrow(gone);
+  EXPECT_TRUE(FolderExists(At(L"t\\sub\\deeper").c_str()));
+}
+
+// The first failed deletion ends its own level: what the listing returned
+// before it is gone, what it returns after it remains.
+TEST_F(FileSystem, ClearFolderStopsItsLevelAtAReadOnlyFile) {
+  Folder(L"t");
+  for (const wchar_t* name : {L"f1", L"f2", L"f3", L"f4", L"f5"}) File(std::wstring(L"t\\") + name);
+  for (const wchar_t* name : {L"s1", L"s2", L"s3"}) {
+    Folder(std::wstring(L"t\\") + name);
+    File(std::wstring(L"t\\") + name + L"\\inner");
+  }
+  std::vector<std::wstring> order = testutil::Listing(At(L"t"));
+  ASSERT_EQ(order.size(), 8u);
+  // Make the file in the middle of the listing read-only.
+  size_t stop = order.size() / 2;
+  while (stop < order.size() && order[stop][0] != L'f') ++stop;
+  ASSERT_LT(stop, order.size());
+  ASSERT_TRUE(SetFileAttributesW(At(L"t\\" + order[stop]).c_str(), FILE_ATTRIBUTE_READONLY));
+
+  EXPECT_EQ(ClearFolder(At(L"t").c_str()), 0);
+  for (size_t i = 0; i < order.size(); ++i) {
+    std::wstring name = order[i];
+    std::wstring file = name[0] == L'f' ? At(L"t\\" + name) : At(L"t\\" + name + L"\\inner");
+    bool expectKept = i >= stop;
+    EXPECT_EQ(Exists(file), expectKept) << "listing position " << i << ": " << Narrow(name);
+  }
+}
+
+TEST_F(FileSystem, ClearFolderFailureInASubFolderStaysThere) {
+  Folder(L"t");
+  Folder(L"t\\sub");
+  File(L"t\\sub\\locked");
+  File(L"t\\a");
+  File(L"t\\b");
+  File(L"t\\c");
+  ASSERT_TRUE(SetFileAttributesW(At(L"t\\sub\\locked").c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(ClearFolder(At(L"t").c_str()), 1);
+  EXPECT_TRUE(Exists(At(L"t\\sub\\locked")));
+  for (const wchar_t* gone : {L"t\\a", L"t\\b", L"t\\c"}) EXPECT_FALSE(Exists(At(gone)));
+  EXPECT_EQ(ClearFolder(At(L"t\\sub").c_str()), 0);
+}
+
+TEST_F(FileSystem, ClearFolderOnWhatCannotBeListedDeletesNothing) {
+  File(L"file.txt");
+  EXPECT_EQ(ClearFolder(At(L"missing").c_str()), 1);
+  EXPECT_EQ(ClearFolder(At(L"file.txt").c_str()), 1);
+  EXPECT_TRUE(Exists(At(L"file.txt")));
+  // A folder whose listing pattern (folder + "\*.*") passes 255 units.
+  std::wstring tooLong = root_ + L"\\" + std::wstring(252 - root_.size() - 1, L'x');
+  ASSERT_EQ(tooLong.size(), 252u);
+  ASSERT_TRUE(CreateDirectoryW(tooLong.c_str(), nullptr));
+  ASSERT_TRUE(testutil::WriteFile(tooLong + L"\\f", "x"));
+  EXPECT_EQ(ClearFolder(tooLong.c_str()), 1);
+  EXPECT_TRUE(Exists(tooLong + L"\\f"));
+}
+
+}  // namespace

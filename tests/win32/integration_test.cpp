@@ -1,0 +1,244 @@
+// RegisterInstallation and CreateShortcut on the real shell and registry:
+// links read back through IShellLinkW, values through the registry API.
+#include <windows.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "integration.h"
+#include "setup_profile.h"
+#include "win32_test_util.h"
+
+using testutil::Exists;
+using testutil::Narrow;
+
+namespace {
+
+std::wstring SpecialFolder(int csidl) {
+  wchar_t path[MAX_PATH] = {};
+  SHGetSpecialFolderPathW(nullptr, path, csidl, FALSE);
+  return path;
+}
+
+const wchar_t kSchemeKey[] = L"Software\\Classes\\Ondix";
+const wchar_t kUninstallKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Taviro";
+
+// What a link holds, read back through the shell's own link object.
+struct LinkContents {
+  bool loaded = false;
+  std::wstring path, arguments, workingDir, description, iconPath;
+  int iconIndex = -1;
+  WORD hotkey = 0xFFFF;
+};
+
+LinkContents ReadLink(const std::wstring& file) {
+  LinkContents c;
+  IShellLinkW* link = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                              reinterpret_cast<void**>(&link))))
+    return c;
+  IPersistFile* persist = nullptr;
+  if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist)))) {
+    if (SUCCEEDED(persist->Load(file.c_str(), STGM_READ))) {
+      wchar_t buf[1024];
+      c.loaded = true;
+      buf[0] = 0;
+      link->GetPath(buf, 1024, nullptr, SLGP_RAWPATH);
+      c.path = buf;
+      buf[0] = 0;
+      link->GetArguments(buf, 1024);
+      c.arguments = buf;
+      buf[0] = 0;
+      link->GetWorkingDirectory(buf, 1024);
+      c.workingDir = buf;
+      buf[0] = 0;
+      link->GetDescription(buf, 1024);
+      c.description = buf;
+      buf[0] = 0;
+      link->GetIconLocation(buf, 1024, &c.iconIndex);
+      c.iconPath = buf;
+      link->GetHotkey(&c.hotkey);
+    }
+    persist->Release();
+  }
+  link->Release();
+  return c;
+}
+
+// Every value of a key: name -> (type, raw bytes).
+struct Value {
+  DWORD type;
+  std::wstring data;   // up to the first NUL
+  DWORD bytes;
+};
+std::map<std::wstring, Value> ReadKey(const wchar_t* path) {
+  std::map<std::wstring, Value> values;
+  HKEY key;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return values;
+  for (DWORD i = 0;; ++i) {
+    wchar_t name[256];
+    DWORD nameLength = 256, type = 0, bytes = 4096;
+    BYTE data[4096] = {};
+    if (RegEnumValueW(key, i, name, &nameLength, nullptr, &type, data, &bytes) != ERROR_SUCCESS) break;
+    values[name] = {type, reinterpret_cast<const wchar_t*>(data), bytes};
+  }
+  RegCloseKey(key);
+  return values;
+}
+
+void ExpectString(const std::map<std::wstring, Value>& key, const std::wstring& name,
+                  const std::wstring& data) {
+  auto it = key.find(name);
+  ASSERT_NE(it, key.end()) << "value \"" << Narrow(name) << "\" missing";
+  EXPECT_EQ(it->second.type, static_cast<DWORD>(REG_SZ)) << Narrow(name);
+  EXPECT_EQ(Narrow(it->second.data), Narrow(data)) << Narrow(name);
+  EXPECT_EQ(it->second.bytes, (data.size() + 1) * sizeof(wchar_t))
+      << Narrow(name) << ": the terminating NUL is stored with the data";
+}
+
+std::wstring Collapsed(std::wstring path) {
+  for (size_t at; (at = path.find(L"\\\\")) != std::wstring::npos;) path.erase(at, 1);
+  return path;
+}
+
+class Integration : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CoInitialize(nullptr);
+    desktop_ = SpecialFolder(CSIDL_DESKTOPDIRECTORY);
+    programs_ = SpecialFolder(CSIDL_PROGRAMS);
+    ASSERT_FALSE(desktop_.empty());
+    ASSERT_FALSE(programs_.empty());
+    Clean();
+  }
+  void TearDown() override {
+    Clean();
+    CoUninitialize();
+  }
+  void Clean() {
+    DeleteFileW((desktop_ + L"\\Taviro.lnk").c_str());
+    testutil::RemoveTree(programs_ + L"\\Tavirov2.0");
+    testutil::RemoveTree(programs_ + L"\\A");
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, kSchemeKey);
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, kUninstallKey);
+  }
+  void SetState(const wchar_t* installDir, const wchar_t* group, int desktopIcon) {
+    ResetInstallState(&gInstallState, gSetupProfile);
+    wcscpy(gInstallState.InstallDir, installDir);
+    wcscpy(gInstallState.GroupName, group);
+    wcscpy(gInstallState.ProgramsDir, programs_.c_str());
+    std::wstring startMenu = programs_ + L"\\" + group;
+    wcscpy(gInstallState.StartMenuDir, startMenu.c_str());
+    gInstallState.CreateDesktopIcon = desktopIcon;
+  }
+  void ExpectLink(const std::wstring& file, const std::wstring& target) {
+    LinkContents c = ReadLink(file);
+    ASSERT_TRUE(c.loaded) << Narrow(file);
+    EXPECT_EQ(Narrow(c.path), Narrow(target)) << Narrow(file);
+    EXPECT_EQ(c.arguments, L"") << Narrow(file);
+    EXPECT_EQ(c.workingDir, L"") << Narrow(file);
+    EXPECT_EQ(c.description, L"") << Narrow(file);
+    EXPECT_EQ(c.iconPath, L"") << Narrow(file);
+    EXPECT_EQ(c.hotkey, 0) << Narrow(file);
+  }
+  std::wstring desktop_, programs_;
+};
+
+TEST_F(Integration, WritesLinksAndRegistryForEachChoice) {
+  struct Case {
+    const wchar_t* installDir;
+    const wchar_t* group;
+    int desktopIcon;
+    const wchar_t* mainProgram;
+    const wchar_t* uninstaller;
+  } const cases[] = {
+      {L"C:\\Program Files\\ONDIX_soft\\", L"Tavirov2.0", 1,
+       L"C:\\Program Files\\ONDIX_soft\\Quelmar.exe",
+       L"C:\\Program Files\\ONDIX_soft\\\\UnInstall.exe"},
+      // A typed folder without its "\" runs into the program's name.
+      {L"D:\\Apps", L"A\\Tavirov2.0", 0, L"D:\\AppsQuelmar.exe", L"D:\\Apps\\UnInstall.exe"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(Narrow(k.installDir));
+    Clean();
+    SetState(k.installDir, k.group, k.desktopIcon);
+    // Twice: the second run leaves one set of links and values.
+    RegisterInstallation();
+    RegisterInstallation();
+
+    std::wstring group = programs_ + L"\\" + k.group;
+    EXPECT_EQ(Exists(desktop_ + L"\\Taviro.lnk"), k.desktopIcon != 0);
+    if (k.desktopIcon) ExpectLink(desktop_ + L"\\Taviro.lnk", k.mainProgram);
+    ExpectLink(group + L"\\Taviro.lnk", k.mainProgram);
+    // The link object reads the doubled separator as one, as the file
+    // system does; the registry keeps the path as composed.
+    ExpectLink(group + L"\\御载Taviro.lnk", Collapsed(k.uninstaller));
+    std::vector<std::wstring> links = testutil::Listing(group);
+    EXPECT_EQ(std::set<std::wstring>(links.begin(), links.end()),
+              (std::set<std::wstring>{L"Taviro.lnk", L"御载Taviro.lnk"}));
+
+    std::wstring command = std::wstring(L"\"") + k.mainProgram + L"\" \"%l\"";
+    auto scheme = ReadKey(kSchemeKey);
+    EXPECT_EQ(scheme.size(), 2u);
+    ExpectString(scheme, L"", L"Ondix");
+    ExpectString(scheme, L"URL Protocol", command);
+    auto icon = ReadKey(L"Software\\Classes\\Ondix\\DefaultIcon");
+    EXPECT_EQ(icon.size(), 1u);
+    ExpectString(icon, L"", L"%SystemRoot%\\system32\\url.dll,0");
+    auto open = ReadKey(L"Software\\Classes\\Ondix\\Shell\\open\\command");
+    EXPECT_EQ(open.size(), 1u);
+    ExpectString(open, L"", command);
+    auto uninstall = ReadKey(kUninstallKey);
+    EXPECT_EQ(uninstall.size(), 2u);
+    ExpectString(uninstall, L"DisplayName", L"Taviro");
+    // Quoted: a command line with spaces must not be read as C:\Program.exe.
+    ExpectString(uninstall, L"UninstallString", std::wstring(L"\"") + k.uninstaller + L"\"");
+  }
+}
+
+TEST_F(Integration, TextsThatDoNotFitLeaveOutWhatNeedsThem) {
+  // GroupName + "\" + "Taviro" passes 255 units: no group links, and no
+  // cut name either; the rest is written.
+  std::wstring group(250, L'g');
+  SetState(L"C:\\Program Files\\ONDIX_soft\\", group.c_str(), 1);
+  gInstallState.StartMenuDir[0] = 0;
+  RegisterInstallation();
+  EXPECT_TRUE(Exists(desktop_ + L"\\Taviro.lnk"));
+  for (const auto& name : testutil::Listing(programs_))
+    EXPECT_EQ(name.find(L"ggggg"), std::wstring::npos) << Narrow(name);
+  EXPECT_EQ(ReadKey(kUninstallKey).size(), 2u);
+
+  // An InstallDir that makes the main program path pass 259 units: no
+  // program links, no open command; the uninstall entry still names its
+  // uninstaller when that fits.
+  Clean();
+  std::wstring dir = L"C:\\" + std::wstring(245, L'd') + L"\\";  // 249 + 11 > 259
+  SetState(dir.c_str(), L"Tavirov2.0", 1);
+  RegisterInstallation();
+  EXPECT_FALSE(Exists(desktop_ + L"\\Taviro.lnk"));
+  EXPECT_FALSE(Exists(programs_ + L"\\Tavirov2.0\\Taviro.lnk"));
+  EXPECT_EQ(ReadKey(kSchemeKey).count(L"URL Protocol"), 0u);
+  EXPECT_EQ(ReadKey(L"Software\\Classes\\Ondix\\Shell\\open\\command").size(), 0u);
+  auto uninstall = ReadKey(kUninstallKey);
+  EXPECT_EQ(uninstall.count(L"UninstallString"), 0u) << "its path passes 259 units too";
+  ExpectString(uninstall, L"DisplayName", L"Taviro");
+}
+
+TEST_F(Integration, CreateShortcutWritesNothingWithoutItsFolder) {
+  wchar_t current[MAX_PATH];
+  GetCurrentDirectoryW(MAX_PATH, current);
+  // A special folder number the shell does not know.
+  EXPECT_EQ(CreateShortcut(L"C:\\x.exe", L"Taviro", 0x7FFF), 0);
+  EXPECT_FALSE(Exists(std::wstring(current) + L"\\Taviro.lnk"));
+  EXPECT_FALSE(Exists(L"\\Taviro.lnk"));
+  // A link path beyond 259 units.
+  EXPECT_EQ(CreateShortcut(L"C:\\x.exe", std::wstring(260, L'n').c_str(), CSIDL_DESKTOPDIRECTORY), 0);
+  // A missing sub-folder: the link is told to save, and is not written.
+  EXPECT_EQ(CreateShortcut(L"C:\\x.exe", L"Missing\\Taviro", CSIDL_PROGRAMS), 1);
+  EXPECT_FALSE(Exists(programs_ + L"\\Missing\\Taviro.lnk"));
+}
+
+}  // namespace

@@ -9,7 +9,8 @@ bool ComposeTargetFolder(const PayloadEntry& entry, const TextUnit* installDir,
     fits = TextAppend(out, installDir) && TextAppend(out, entry.SubFolder) &&
            TextAppend(out, T16("\\"));
   } else if (entry.Location == LOC_SYSTEM_DIR) {
-    fits = TextAppend(out, systemDir) && TextAppend(out, T16("\\"));
+    // An unknown system folder must not turn into the drive's root.
+    fits = systemDir[0] != 0 && TextAppend(out, systemDir) && TextAppend(out, T16("\\"));
   }
   if (!fits) out[0] = 0;
   return fits;

@@ -9,7 +9,8 @@ constexpr size_t kSystemDirUnits = 256;
 // The folder prefix for `entry`:
 //   location 1  installDir + SubFolder + "\"  (no separator inserted after
 //               installDir, which is expected to end with one)
-//   location 2  systemDir + "\"                (SubFolder ignored)
+//   location 2  systemDir + "\"                (SubFolder ignored; refused
+//               when systemDir is empty)
 //   otherwise   empty: relative to the current directory
 // A prefix that does not fit is refused: false, and `out` is empty.
 bool ComposeTargetFolder(const PayloadEntry& entry, const TextUnit* installDir,

@@ -34,6 +34,21 @@ size_t TextCopyCut(TextUnit* dest, size_t capacity, const TextUnit* source) {
   return n;
 }
 
+size_t TextAppendCut(TextUnit* dest, size_t capacity, const TextUnit* source) {
+  size_t used = TextLength(dest, capacity);
+  if (used == capacity) return 0;
+  return TextCopyCut(dest + used, capacity - used, source);
+}
+
+void TextFormatName(TextUnit* dest, size_t capacity, const TextUnit* before, const TextUnit* name,
+                    const TextUnit* after) {
+  if (capacity == 0) return;
+  dest[0] = 0;
+  TextAppendCut(dest, capacity, before);
+  TextAppendCut(dest, capacity, name);
+  TextAppendCut(dest, capacity, after);
+}
+
 bool TextEqual(const TextUnit* a, const TextUnit* b) {
   while (*a != 0 && *a == *b) {
     ++a;

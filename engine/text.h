@@ -32,6 +32,15 @@ bool TextAppend(TextUnit* dest, size_t capacity, const TextUnit* source);
 // are only shown. Returns the number of units copied.
 size_t TextCopyCut(TextUnit* dest, size_t capacity, const TextUnit* source);
 
+// Appends as much of `source` as fits, cutting on purpose like TextCopyCut.
+// Returns the number of units appended.
+size_t TextAppendCut(TextUnit* dest, size_t capacity, const TextUnit* source);
+
+// `before` + `name` + `after`, for texts shown to the user: what does not
+// fit the capacity is cut, never written past it.
+void TextFormatName(TextUnit* dest, size_t capacity, const TextUnit* before, const TextUnit* name,
+                    const TextUnit* after);
+
 bool TextEqual(const TextUnit* a, const TextUnit* b);
 
 // Array forms: the capacity comes from the destination's type.
@@ -46,4 +55,9 @@ inline bool TextAppend(TextUnit (&dest)[N], const TextUnit* source) {
 template <size_t N>
 inline size_t TextCopyCut(TextUnit (&dest)[N], const TextUnit* source) {
   return TextCopyCut(dest, N, source);
+}
+template <size_t N>
+inline void TextFormatName(TextUnit (&dest)[N], const TextUnit* before, const TextUnit* name,
+                           const TextUnit* after) {
+  TextFormatName(dest, N, before, name, after);
 }

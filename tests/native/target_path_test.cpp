@@ -102,11 +102,14 @@ TEST(TargetPath, RefusesWhatDoesNotFitInsteadOfCutting) {
     EXPECT_EQ(path.guard[0], 0xBEEF);
   }
 
-  // The system folder is an input like any other.
+  // The system folder is an input like any other; an unknown (empty) one
+  // must not make "\x.dll" of a system library.
   std::u16string longSystem(255, u's');
   PayloadEntry e = Entry(u"2", u"", u"x.dll");
   TextUnit out[kTargetPathUnits];
   EXPECT_FALSE(ComposeTargetFolder(e, u"", longSystem.c_str(), out));
+  EXPECT_EQ(out[0], 0);
+  EXPECT_FALSE(ComposeTargetPath(e, u"", u"", out));
   EXPECT_EQ(out[0], 0);
 }
 

@@ -66,6 +66,25 @@ TEST(Text, CopyCutKeepsWhatFitsAndNeverSplitsASurrogatePair) {
   EXPECT_TRUE(g.GuardIntact());
 }
 
+TEST(Text, FormatNameCutsAtTheCapacity) {
+  struct Case {
+    const char16_t* name;
+    const char* shown;
+  } const cases[] = {
+      {u"", "<<>>"},
+      {u"abc", "<<abc>>"},     // 7 units and the NUL: exactly fills 8
+      {u"abcd", "<<abcd>"},    // the last '>' is cut
+      {u"abcdef", "<<abcde"},  // the name is cut, the suffix gone
+
+  };
+  for (const Case& c : cases) {
+    Guarded g;
+    TextFormatName(g.text, u"<<", c.name, u">>");
+    EXPECT_EQ(Utf8(g.text), c.shown);
+    EXPECT_TRUE(g.GuardIntact());
+  }
+}
+
 TEST(Text, EqualIsExactAndCaseSensitive) {
   EXPECT_TRUE(TextEqual(u"vcredist_x86.exe", u"vcredist_x86.exe"));
   EXPECT_FALSE(TextEqual(u"vcredist_x86.exe", u"VCREDIST_X86.EXE"));

@@ -1,0 +1,30 @@
+// The installation worker: extracts the payload on a thread of its own and
+// reports to the progress page by synchronous messages.
+#pragma once
+
+#include <windows.h>
+
+// Sent to PageWindow as the worker's last act (wParam 0, lParam 0).
+constexpr UINT WM_INSTALL_DONE = WM_USER + 121;
+// Sent instead when the payload is missing or damaged: nothing was
+// installed, and the setup program is to end with exit code 1.
+constexpr UINT WM_INSTALL_ABORTED = WM_USER + 122;
+
+constexpr size_t kStatusTextUnits = 200;
+constexpr size_t kFailureTextUnits = 100;
+
+// The worker's only argument, allocated on the process heap by the
+// starter; the worker copies it and frees it first thing.
+struct WorkerStartRecord {
+  HWND PageWindow;       // owner of the notice box and the shell; gets WM_INSTALL_DONE
+  HWND StatusControl;    // status texts, WM_SETTEXT
+  HWND ProgressControl;  // positions, PBM_SETPOS
+};
+
+// The thread's start routine. Takes ownership of the record; returns 1.
+DWORD WINAPI InstallWorker(void* startRecord);
+
+// Allocates the record and starts InstallWorker on a new thread whose
+// handle is closed at once: nothing waits for the worker. False when the
+// record or the thread cannot be had (nothing started then).
+bool StartInstallWorker(HWND page, HWND status, HWND progress);

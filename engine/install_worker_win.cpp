@@ -1,0 +1,182 @@
+// The installation worker: every payload entry written to its target, then
+// the shortcuts and registry entries, then WM_INSTALL_DONE.
+#include "install_worker.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include "file_system.h"
+#include "integration.h"
+#include "payload_resource.h"
+#include "progress.h"
+#include "setup_profile.h"
+#include "target_path.h"
+
+namespace {
+
+struct Reporter {
+  HWND page, status, progress;
+
+  void Status(const TextUnit* text) const {
+    SendMessageW(status, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
+  }
+  void StatusNamed(const TextUnit* before, const TextUnit* name, const TextUnit* after) const {
+    TextUnit text[kStatusTextUnits];
+    TextFormatName(text, before, name, after);
+    Status(text);
+  }
+};
+
+void ShowWriteFailure(const TextUnit* fileName) {
+  TextUnit text[kFailureTextUnits];
+  TextFormatName(text, L"写文件", fileName, L"失败");
+  MessageBoxW(nullptr, text, L"提示", MB_OK);  // no owner: the wizard stays usable
+}
+
+bool IsRuntimeLibrary(const PayloadEntry& entry) {
+  if (entry.Location != LOC_SYSTEM_DIR) return false;
+  for (const TextUnit* name : gSetupProfile.RuntimeLibraryNames)
+    if (TextEqual(entry.FileName, name)) return true;
+  return false;
+}
+
+bool CanBeRead(const TextUnit* path) {
+  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(file);
+  return true;
+}
+
+// Opened for reading and writing, created or cut to zero length; the data
+// goes from the resource to the file in one write. A short write or a failed
+// close is a failed write: a full disk must not pass for an installed file.
+bool WriteTarget(const TextUnit* path, const PayloadEntry& entry) {
+  HANDLE file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  bool ok = WriteFile(file, entry.Data, entry.DataSize, &written, nullptr) &&
+            written == entry.DataSize;
+  return CloseHandle(file) && ok;
+}
+
+// Loads the library with its own folder first in the search for its
+// dependencies, not the folder the setup program was started from.
+void SelfRegister(const TextUnit* path, const PayloadEntry& entry, const Reporter& report) {
+  TextUnit full[MAX_PATH];
+  DWORD n = GetFullPathNameW(path, MAX_PATH, full, nullptr);
+  HMODULE library = n > 0 && n < MAX_PATH
+                        ? LoadLibraryExW(full, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)
+                        : nullptr;
+  if (library == nullptr) {
+    report.StatusNamed(L"文件 ", entry.FileName, L" 注册失败!");
+    return;
+  }
+  typedef HRESULT(STDAPICALLTYPE * RegisterServer)();
+  RegisterServer registerServer =
+      reinterpret_cast<RegisterServer>(GetProcAddress(library, "DllRegisterServer"));
+  if (registerServer != nullptr && registerServer() == S_OK)
+    report.StatusNamed(L"正在注册文件 ", entry.FileName, L" ...");
+  FreeLibrary(library);
+}
+
+// Holds while a process named RuntimeInstallerFile runs: waits on the
+// process itself, then looks again (the installer may hand over to a
+// second process of that name). A short sleep only where it cannot be
+// opened, so the wait never spins.
+void WaitForRuntimeInstaller() {
+  for (int32_t id; (id = FindProcessByName(gSetupProfile.RuntimeInstallerFile)) != -1;) {
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(id));
+    if (process != nullptr) {
+      WaitForSingleObject(process, INFINITE);
+      CloseHandle(process);
+    } else {
+      Sleep(50);
+    }
+  }
+}
+
+void InstallEntry(const PayloadEntry& entry, const TextUnit* systemDir, const Reporter& report,
+                  bool* attempted) {
+  *attempted = false;
+  TextUnit folder[kTargetPathUnits], path[kTargetPathUnits];
+  bool composed = ComposeTargetFolder(entry, gInstallState.InstallDir, systemDir, folder) &&
+                  ComposeTargetPath(entry, gInstallState.InstallDir, systemDir, path);
+  if (composed && folder[0] != 0) EnsureFolderPath(folder);
+
+  if (composed && IsRuntimeLibrary(entry) && CanBeRead(path)) return;  // already on the system
+  *attempted = true;
+
+  // A path that does not fit is not written under a cut name.
+  if (!composed || !WriteTarget(path, entry)) ShowWriteFailure(entry.FileName);
+
+  if (TextEqual(entry.FileName, gSetupProfile.RuntimeInstallerFile)) {
+    MessageBoxW(report.page, L"为了程序能正常运行，即将安装运行库...", L"提示", MB_OK);
+    report.Status(L"安装运行库 ...");
+  } else {
+    report.StatusNamed(L"正在复制文件 ", entry.FileName, L" ...");
+  }
+  if (!composed) return;  // nothing below has a file to act on
+
+  if (IsFlagSet(entry.RegisterFlag)) SelfRegister(path, entry, report);
+  if (IsFlagSet(entry.HiddenFlag)) SetFileAttributesW(path, FILE_ATTRIBUTE_HIDDEN);
+  if (entry.Location == LOC_RUN)
+    ShellExecuteW(report.page, L"open", path, nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+}  // namespace
+
+DWORD WINAPI InstallWorker(void* startRecord) {
+  WorkerStartRecord* record = static_cast<WorkerStartRecord*>(startRecord);
+  const Reporter report = {record->PageWindow, record->StatusControl, record->ProgressControl};
+  HeapFree(GetProcessHeap(), 0, record);
+
+  // The whole container is checked before anything is written.
+  PayloadContainer payload;
+  if (!OpenPayloadContainer(&payload) || !CheckPayloadContainer(payload, nullptr)) {
+    ClosePayloadContainer(&payload);
+    MessageBoxW(report.page, L"安装数据已损坏，无法继续安装!", L"提示", MB_OK);
+    SendMessageW(report.page, WM_INSTALL_ABORTED, 0, 0);
+    return 1;
+  }
+
+  TextUnit systemDir[kSystemDirUnits];
+  UINT length = GetSystemDirectoryW(systemDir, kSystemDirUnits);
+  if (length == 0 || length >= kSystemDirUnits) systemDir[0] = 0;
+
+  const int32_t count = payload.EntryCount;
+  uint32_t position = kContainerCountSize;
+  PayloadEntry entry;
+  for (int32_t i = 0; i < count; ++i) {
+    if (!ReadPayloadEntry(payload, position, &entry, &position, nullptr)) break;
+    bool attempted;
+    InstallEntry(entry, systemDir, report, &attempted);
+    if (!attempted) continue;  // skipped: no wait, no progress, no pause
+    WaitForRuntimeInstaller();
+    SendMessageW(report.progress, PBM_SETPOS, static_cast<WPARAM>(ProgressPosition(i + 1, count)), 0);
+    Sleep(100);
+  }
+
+  ClosePayloadContainer(&payload);
+  report.Status(L"正在创建快捷方式...");
+  RegisterInstallation();
+  SendMessageW(report.page, WM_INSTALL_DONE, 0, 0);
+  return 1;
+}
+
+bool StartInstallWorker(HWND page, HWND status, HWND progress) {
+  WorkerStartRecord* record = static_cast<WorkerStartRecord*>(
+      HeapAlloc(GetProcessHeap(), 0, sizeof(WorkerStartRecord)));
+  if (record == nullptr) return false;
+  record->PageWindow = page;
+  record->StatusControl = status;
+  record->ProgressControl = progress;
+  HANDLE thread = CreateThread(nullptr, 0, InstallWorker, record, 0, nullptr);
+  if (thread == nullptr) {
+    HeapFree(GetProcessHeap(), 0, record);
+    return false;
+  }
+  CloseHandle(thread);
+  return true;
+}

@@ -1,0 +1,151 @@
+// Hosts the installation worker without the wizard: a hidden page with a
+// real status label and a real progress bar, the worker started as the
+// progress page starts it, and every status text, position, message box and
+// completion written in order to an event file (UTF-8, one per line,
+// tab-separated). Message boxes are answered with OK.
+//
+// Usage: worker_harness EVENTS INSTALL_DIR
+// The payload is the program's own DAT/114 resource; tests put it in a copy
+// of this program with UpdateResource.
+#include <windows.h>
+#include <commctrl.h>
+#include <psapi.h>
+
+#include <stdio.h>
+#include <wchar.h>
+
+#include "install_worker.h"
+#include "setup_profile.h"
+
+namespace {
+
+FILE* gEvents;
+CRITICAL_SECTION gLock;
+HWND gPage;
+WNDPROC gStaticProc, gProgressProc;
+
+void Event(const wchar_t* kind, const wchar_t* a = L"", const wchar_t* b = L"",
+           const wchar_t* c = L"") {
+  EnterCriticalSection(&gLock);
+  wchar_t line[2048];
+  _snwprintf(line, 2047, L"%ls\t%ls\t%ls\t%ls", kind, a, b, c);
+  line[2047] = 0;
+  char utf8[8192];
+  int n = WideCharToMultiByte(CP_UTF8, 0, line, -1, utf8, sizeof utf8, nullptr, nullptr);
+  if (n > 0) fprintf(gEvents, "%s\n", utf8);
+  fflush(gEvents);
+  LeaveCriticalSection(&gLock);
+}
+
+// Whether the test's runtime-installer stand-in has ended: it leaves this
+// file in the current folder as its last act.
+const wchar_t* MarkerState() {
+  return GetFileAttributesW(L"runtime-ended.marker") != INVALID_FILE_ATTRIBUTES ? L"ended"
+                                                                                : L"running";
+}
+
+LRESULT CALLBACK StatusProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_SETTEXT) Event(L"status", reinterpret_cast<const wchar_t*>(lp));
+  return CallWindowProcW(gStaticProc, w, m, wp, lp);
+}
+
+LRESULT CALLBACK ProgressProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == PBM_SETPOS) {
+    wchar_t pos[16];
+    _snwprintf(pos, 15, L"%d", static_cast<int>(wp));
+    pos[15] = 0;
+    Event(L"progress", pos, MarkerState());
+  }
+  return CallWindowProcW(gProgressProc, w, m, wp, lp);
+}
+
+LRESULT CALLBACK PageProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_INSTALL_DONE || m == WM_INSTALL_ABORTED) {
+    Event(m == WM_INSTALL_DONE ? L"done" : L"aborted");
+    PostQuitMessage(0);
+    return 0;
+  }
+  return DefWindowProcW(w, m, wp, lp);
+}
+
+BOOL CALLBACK AnswerBox(HWND window, LPARAM) {
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  wchar_t cls[32];
+  if (process != GetCurrentProcessId() || !IsWindowVisible(window) ||
+      !GetClassNameW(window, cls, 32) || wcscmp(cls, L"#32770") != 0)
+    return TRUE;
+  wchar_t caption[256] = L"", text[1024] = L"";
+  GetWindowTextW(window, caption, 256);
+  GetDlgItemTextW(window, 0xFFFF, text, 1024);
+  HWND owner = GetWindow(window, GW_OWNER);
+  Event(L"box", caption, text, owner == gPage ? L"page" : owner == nullptr ? L"none" : L"other");
+  SendMessageW(window, WM_COMMAND, IDOK, 0);
+  return TRUE;
+}
+
+DWORD WINAPI BoxWatcher(void*) {
+  for (;;) {
+    EnumWindows(AnswerBox, 0);
+    Sleep(20);
+  }
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 3) return 2;
+  gEvents = _wfopen(argv[1], L"wb");
+  if (gEvents == nullptr) return 2;
+  InitializeCriticalSection(&gLock);
+
+  ResetInstallState(&gInstallState, gSetupProfile);
+  wcsncpy(gInstallState.InstallDir, argv[2], kInstallDirUnits - 1);
+  gInstallState.InstallDir[kInstallDirUnits - 1] = 0;
+
+  INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS};
+  InitCommonControlsEx(&controls);
+  WNDCLASSW page = {};
+  page.lpfnWndProc = PageProc;
+  page.hInstance = GetModuleHandleW(nullptr);
+  page.lpszClassName = L"TaviroWorkerHarness";
+  RegisterClassW(&page);
+  gPage = CreateWindowExW(0, page.lpszClassName, L"harness", WS_OVERLAPPEDWINDOW, 0, 0, 400, 200,
+                          nullptr, nullptr, page.hInstance, nullptr);
+  HWND status = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 10, 10, 380, 20, gPage,
+                                reinterpret_cast<HMENU>(1007), page.hInstance, nullptr);
+  HWND progress = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE, 10, 40, 380, 20,
+                                  gPage, reinterpret_cast<HMENU>(1008), page.hInstance, nullptr);
+  gStaticProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(status, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(StatusProc)));
+  gProgressProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(progress, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ProgressProc)));
+
+  CreateThread(nullptr, 0, BoxWatcher, nullptr, 0, nullptr);
+  if (!StartInstallWorker(gPage, status, progress)) {
+    Event(L"nostart");
+    return 3;
+  }
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+
+  // Figures for the benchmarks: processor time and peak private memory.
+  FILETIME created, exited, kernel, user;
+  GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+  ULONGLONG cpu100ns = (static_cast<ULONGLONG>(kernel.dwHighDateTime) << 32 | kernel.dwLowDateTime) +
+                       (static_cast<ULONGLONG>(user.dwHighDateTime) << 32 | user.dwLowDateTime);
+  PROCESS_MEMORY_COUNTERS memory = {};
+  memory.cb = sizeof memory;
+  GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
+  wchar_t cpu[32], peak[32];
+  _snwprintf(cpu, 31, L"%llu", cpu100ns / 10000);
+  cpu[31] = 0;
+  _snwprintf(peak, 31, L"%lu", static_cast<unsigned long>(memory.PeakPagefileUsage));
+  peak[31] = 0;
+  Event(L"figures", cpu, peak);
+  fclose(gEvents);
+  return 0;
+}

@@ -1,0 +1,364 @@
+// The installation worker, hosted by worker_harness.exe with each case's
+// payload put into a copy of the harness by UpdateResource: statuses,
+// positions, boxes and files, observed from outside the worker.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "payload_writer.h"
+#include "win32_test_util.h"
+
+using testutil::Exists;
+using testutil::Narrow;
+
+namespace {
+
+struct Event {
+  std::string kind, a, b, c;
+};
+
+std::string Read(const std::wstring& path) {
+  std::ifstream in(path.c_str(), std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::u16string U16(const std::wstring& w) { return std::u16string(w.begin(), w.end()); }
+
+PayloadFile File(const std::wstring& name, const std::string& data, const std::wstring& location,
+                 const std::wstring& subfolder = L"", const std::wstring& reg = L"",
+                 const std::wstring& hidden = L"") {
+  return PayloadFile{U16(name), U16(reg), U16(hidden), U16(location), U16(subfolder),
+                     std::vector<uint8_t>(data.begin(), data.end())};
+}
+
+std::vector<uint8_t> Pack(const std::vector<PayloadFile>& files) {
+  PayloadWriter writer;
+  for (const PayloadFile& f : files) EXPECT_TRUE(writer.Add(f, nullptr));
+  return writer.Bytes();
+}
+
+std::vector<uint8_t> ReadBytes(const std::wstring& path) {
+  std::string s = Read(path);
+  return std::vector<uint8_t>(s.begin(), s.end());
+}
+
+class Worker : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::wstring base = L"C:\\taviro-worker-" + std::to_wstring(GetCurrentProcessId());
+    testutil::RemoveTree(base);
+    CreateDirectoryW(base.c_str(), nullptr);
+    install_ = base + L"\\install\\";
+    cwd_ = base + L"\\cwd";
+    CreateDirectoryW(install_.c_str(), nullptr);
+    CreateDirectoryW(cwd_.c_str(), nullptr);
+    base_ = base;
+    SetEnvironmentVariableW(L"TAVIRO_FAKE_RUNTIME_MS", L"1500");
+  }
+  void TearDown() override { testutil::RemoveTree(base_); }
+
+  // Runs the harness with `payload` as its DAT/114 resource (none when
+  // `withResource` is false) and returns its events.
+  std::vector<Event> Run(const std::vector<uint8_t>& payload, bool withResource = true,
+                         const std::wstring& installDir = L"") {
+    std::wstring exe = cwd_ + L"\\harness.exe";
+    std::wstring events = base_ + L"\\events.txt";
+    EXPECT_TRUE(CopyFileW(testutil::FromUnixPath(TAVIRO_HARNESS_EXE).c_str(), exe.c_str(), FALSE));
+    if (withResource) {
+      HANDLE update = BeginUpdateResourceW(exe.c_str(), FALSE);
+      EXPECT_NE(update, nullptr);
+      EXPECT_TRUE(UpdateResourceW(update, L"DAT", MAKEINTRESOURCEW(114), 2052,
+                                  const_cast<uint8_t*>(payload.data()),
+                                  static_cast<DWORD>(payload.size())));
+      EXPECT_TRUE(EndUpdateResourceW(update, FALSE));
+    }
+    std::wstring dir = installDir.empty() ? install_ : installDir;
+    // A "\" before the closing quote would escape it: double it.
+    if (!dir.empty() && dir.back() == L'\\') dir += L'\\';
+    std::wstring line = L"\"" + exe + L"\" \"" + events + L"\" \"" + dir + L"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    EXPECT_TRUE(CreateProcessW(exe.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr,
+                               cwd_.c_str(), &si, &pi));
+    DWORD waited = WaitForSingleObject(pi.hProcess, 90000);
+    EXPECT_EQ(waited, WAIT_OBJECT_0) << "the harness did not finish";
+    if (waited != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 9);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+
+    std::vector<Event> out;
+    std::istringstream lines(Read(events));
+    for (std::string l; std::getline(lines, l);) {
+      Event e;
+      std::istringstream fields(l);
+      std::getline(fields, e.kind, '\t');
+      std::getline(fields, e.a, '\t');
+      std::getline(fields, e.b, '\t');
+      std::getline(fields, e.c, '\t');
+      if (e.kind != "figures") out.push_back(e);
+    }
+    return out;
+  }
+
+  static std::vector<int> Positions(const std::vector<Event>& events) {
+    std::vector<int> p;
+    for (const Event& e : events)
+      if (e.kind == "progress") p.push_back(std::stoi(e.a));
+    return p;
+  }
+  static std::vector<std::string> Texts(const std::vector<Event>& events, const char* kind) {
+    std::vector<std::string> t;
+    for (const Event& e : events)
+      if (e.kind == kind) t.push_back(kind == std::string("box") ? e.a + "|" + e.b + "|" + e.c : e.a);
+    return t;
+  }
+
+  std::wstring base_, install_, cwd_;
+};
+
+// The demo payload with the runtime libraries absent from the system
+// folder, then present and readable, then one of them locked.
+TEST_F(Worker, DemoPayloadWritesOrSkipsTheRuntimeLibraries) {
+  wchar_t system[MAX_PATH];
+  GetSystemDirectoryW(system, MAX_PATH);
+  const std::wstring sys = system;
+  const wchar_t* runtime[] = {L"msvcm90.dll", L"msvcp90.dll", L"msvcr90.dll"};
+  struct Restore {  // puts the prefix's own runtime libraries back
+    std::wstring sys;
+    const wchar_t** names;
+    ~Restore() {
+      for (int i = 0; i < 3; ++i) {
+        std::wstring path = sys + L"\\" + names[i];
+        if (Exists(path + L".aside")) {
+          MoveFileExW((path + L".aside").c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
+        } else {
+          DeleteFileW(path.c_str());
+        }
+      }
+      DeleteFileW((sys + L"\\QuelmarHook.dll").c_str());
+    }
+  } restore{sys, runtime};
+  for (const wchar_t* name : runtime) {
+    std::wstring path = sys + L"\\" + name;
+    if (Exists(path)) {
+      ASSERT_TRUE(MoveFileW(path.c_str(), (path + L".aside").c_str()));
+    }
+  }
+  std::vector<uint8_t> demo = ReadBytes(testutil::FromUnixPath(TAVIRO_DEMO_PAYLOAD));
+
+  std::vector<Event> events = Run(demo);
+  EXPECT_EQ(Positions(events), (std::vector<int>{7, 15, 23, 30, 38, 46, 53, 61, 69, 76, 84, 92, 100}));
+  EXPECT_EQ(Texts(events, "box"),
+            (std::vector<std::string>{"提示|为了程序能正常运行，即将安装运行库...|page"}));
+  std::vector<std::string> statuses = Texts(events, "status");
+  ASSERT_EQ(statuses.size(), 14u);
+  EXPECT_EQ(statuses[5], "正在复制文件 msvcm90.dll ...");
+  EXPECT_EQ(statuses[12], "安装运行库 ...");
+  for (const wchar_t* f : {L"bin\\QmCore.dll", L"bin\\QmRender.dll", L"bin\\QmNet.dll",
+                           L"bin\\QmStore.dll", L"Quelmar.exe", L"UnInstall.exe"})
+    EXPECT_TRUE(Exists(install_ + f)) << Narrow(f);
+  EXPECT_EQ(Read(install_ + L"Tmp\\note.txt"), "\xC7\xEB\xCE\xF0\xC9\xBE\xB3\xFD\xB4\xCB\xCE\xC4\xBC\xFE\xBC\xD0");
+  EXPECT_TRUE(Exists(cwd_ + L"\\Microsoft.VC90.CRT.manifest"));
+  EXPECT_TRUE(Exists(cwd_ + L"\\vcredist_x86.exe"));
+  EXPECT_TRUE(Exists(sys + L"\\msvcr90.dll"));
+  EXPECT_TRUE(Exists(sys + L"\\QuelmarHook.dll"));
+
+  // Now present and readable: passed over without a status or a step.
+  events = Run(demo);
+  EXPECT_EQ(Positions(events), (std::vector<int>{7, 15, 23, 30, 38, 69, 76, 84, 92, 100}));
+  for (const std::string& status : Texts(events, "status"))
+    EXPECT_EQ(status.find("msvc"), std::string::npos) << status;
+
+  // One that cannot be read is not passed over: it is written (here the
+  // lock makes that fail too, and says so).
+  HANDLE lock = CreateFileW((sys + L"\\msvcp90.dll").c_str(), GENERIC_READ, 0, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+  events = Run(demo);
+  CloseHandle(lock);
+  EXPECT_EQ(Positions(events), (std::vector<int>{7, 15, 23, 30, 38, 53, 69, 76, 84, 92, 100}));
+  std::vector<std::string> boxes = Texts(events, "box");
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes[0], "提示|写文件msvcp90.dll失败|none");
+}
+
+TEST_F(Worker, EmptyContainerGoesStraightToTheShortcuts) {
+  for (int32_t count : {0, -1}) {
+    SCOPED_TRACE(count);
+    std::vector<uint8_t> payload(4);
+    memcpy(payload.data(), &count, 4);
+    std::vector<Event> events = Run(payload);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].kind, "status");
+    EXPECT_EQ(events[0].a, "正在创建快捷方式...");
+    EXPECT_EQ(events[1].kind, "done");
+  }
+}
+
+TEST_F(Worker, WritesEachEntryThenReportsItInOrder) {
+  std::vector<uint8_t> payload = Pack({
+      File(L"a.dll", "AAAA", L"1", L"bin"),
+      File(L"Quelmar.exe", "main program", L"1"),
+      File(L"note.txt", "", L"1", L"Tmp\\deep"),
+      File(L"secret.txt", "hidden", L"1", L"", L"", L"true"),
+      File(L"loose.txt", "not a library", L"7"),  // another location: the current folder
+  });
+  std::vector<Event> events = Run(payload);
+  EXPECT_EQ(Texts(events, "status"),
+            (std::vector<std::string>{"正在复制文件 a.dll ...", "正在复制文件 Quelmar.exe ...",
+                                      "正在复制文件 note.txt ...", "正在复制文件 secret.txt ...",
+                                      "正在复制文件 loose.txt ...", "正在创建快捷方式..."}));
+  EXPECT_EQ(Positions(events), (std::vector<int>{20, 40, 60, 80, 100}));
+  EXPECT_EQ(Texts(events, "box").size(), 0u);
+  EXPECT_EQ(events.back().kind, "done");
+
+  EXPECT_EQ(Read(install_ + L"bin\\a.dll"), "AAAA");
+  // The doubled separator of an empty sub-folder lands in InstallDir itself.
+  EXPECT_EQ(Read(install_ + L"Quelmar.exe"), "main program");
+  EXPECT_TRUE(Exists(install_ + L"Tmp\\deep\\note.txt"));
+  // Wine reports the archive bit on every file, whatever is set.
+  EXPECT_EQ(testutil::Attributes(install_ + L"secret.txt") & ~FILE_ATTRIBUTE_ARCHIVE,
+            static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
+  EXPECT_EQ(Read(cwd_ + L"\\loose.txt"), "not a library");
+}
+
+TEST_F(Worker, ProgressTruncatesAfterTheDivision) {
+  struct Case {
+    int count, position29;
+  } const cases[] = {{100, 28}, {50, 57}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.count);
+    std::vector<PayloadFile> files;
+    for (int i = 0; i < k.count; ++i) files.push_back(File(L"f" + std::to_wstring(i), "", L"1"));
+    std::vector<int> positions = Positions(Run(Pack(files)));
+    ASSERT_EQ(positions.size(), static_cast<size_t>(k.count));
+    EXPECT_EQ(positions[28], k.position29);
+    EXPECT_EQ(positions.back(), 100);
+  }
+}
+
+TEST_F(Worker, SelfRegistrationReportsByItsOutcome) {
+  RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\TaviroTest");
+  std::vector<uint8_t> payload = Pack({
+      File(L"good.dll", Read(testutil::FromUnixPath(TAVIRO_REGISTER_OK_DLL)), L"1", L"bin", L"true"),
+      File(L"notalib.dll", "plain text", L"1", L"bin", L"true"),
+      File(L"failing.dll", Read(testutil::FromUnixPath(TAVIRO_REGISTER_FAIL_DLL)), L"1", L"bin", L"true"),
+      File(L"unflagged.dll", Read(testutil::FromUnixPath(TAVIRO_REGISTER_OK_DLL)), L"1", L"bin", L"TRUE"),
+  });
+  std::vector<Event> events = Run(payload);
+  EXPECT_EQ(Texts(events, "status"),
+            (std::vector<std::string>{"正在复制文件 good.dll ...", "正在注册文件 good.dll ...",
+                                      "正在复制文件 notalib.dll ...", "文件 notalib.dll 注册失败!",
+                                      "正在复制文件 failing.dll ...", "正在复制文件 unflagged.dll ...",
+                                      "正在创建快捷方式..."}));
+  HKEY key;
+  ASSERT_EQ(RegOpenKeyW(HKEY_CURRENT_USER, L"Software\\TaviroTest", &key), ERROR_SUCCESS);
+  wchar_t value[64] = {};
+  DWORD bytes = sizeof value;
+  RegQueryValueExW(key, L"Registered", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &bytes);
+  RegCloseKey(key);
+  EXPECT_STREQ(value, L"fail") << "both entry points ran, the failing one last";
+  RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\TaviroTest");
+}
+
+TEST_F(Worker, HoldsWhileTheRuntimeInstallerRuns) {
+  std::vector<uint8_t> payload = Pack({
+      File(L"a.txt", "a", L"1"),
+      File(L"vcredist_x86.exe", Read(testutil::FromUnixPath(TAVIRO_FAKE_RUNTIME_EXE)), L"0"),
+  });
+  std::vector<Event> events = Run(payload);
+  EXPECT_EQ(Texts(events, "box"),
+            (std::vector<std::string>{"提示|为了程序能正常运行，即将安装运行库...|page"}));
+  EXPECT_EQ(Texts(events, "status"),
+            (std::vector<std::string>{"正在复制文件 a.txt ...", "安装运行库 ...", "正在创建快捷方式..."}));
+  // The box comes before the status text; the bar moves only once the
+  // runtime installer has ended.
+  ASSERT_EQ(events.size(), 7u);
+  EXPECT_EQ(events[1].kind + events[1].b, "progressrunning");
+  EXPECT_EQ(events[2].kind, "box");
+  EXPECT_EQ(events[3].a, "安装运行库 ...");
+  EXPECT_EQ(events[4].kind + events[4].a + events[4].b, "progress100ended");
+  EXPECT_TRUE(Exists(cwd_ + L"\\vcredist_x86.exe"));
+}
+
+TEST_F(Worker, ARuntimeInstallerAlreadyRunningHoldsTheFirstEntry) {
+  std::wstring elsewhere = base_ + L"\\running";
+  CreateDirectoryW(elsewhere.c_str(), nullptr);
+  std::wstring exe = elsewhere + L"\\vcredist_x86.exe";
+  ASSERT_TRUE(CopyFileW(testutil::FromUnixPath(TAVIRO_FAKE_RUNTIME_EXE).c_str(), exe.c_str(), FALSE));
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  std::wstring line = L"\"" + exe + L"\"";
+  SetEnvironmentVariableW(L"TAVIRO_FAKE_RUNTIME_MS", L"2500");
+  // It leaves its marker where the harness looks: the harness's folder.
+  ASSERT_TRUE(CreateProcessW(exe.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr,
+                             cwd_.c_str(), &si, &pi));
+  CloseHandle(pi.hThread);
+  std::vector<Event> events = Run(Pack({File(L"a.txt", "a", L"1"), File(L"b.txt", "b", L"1")}));
+  WaitForSingleObject(pi.hProcess, 10000);
+  CloseHandle(pi.hProcess);
+  std::vector<std::string> progress;
+  for (const Event& e : events)
+    if (e.kind == "progress") progress.push_back(e.a + " " + e.b);
+  EXPECT_EQ(progress, (std::vector<std::string>{"50 ended", "100 ended"}));
+}
+
+TEST_F(Worker, FailedWritesAreReportedAndTheNextEntryFollows) {
+  // A file held open by another process (a read-only one is no obstacle
+  // to root under Wine), a file where a folder should be, a path that does
+  // not fit 255 units.
+  ASSERT_TRUE(testutil::WriteFile(install_ + L"locked.txt", "old"));
+  HANDLE lock = CreateFileW((install_ + L"locked.txt").c_str(), GENERIC_READ, 0, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(testutil::WriteFile(install_ + L"blocker", "file"));
+  std::vector<uint8_t> payload = Pack({
+      File(L"locked.txt", "new", L"1"),
+      File(L"inside.txt", "x", L"1", L"blocker"),
+      File(std::wstring(199, L'n'), "x", L"1", std::wstring(100, L's')),
+      File(L"after.txt", "after", L"1"),
+  });
+  std::vector<Event> events = Run(payload);
+  CloseHandle(lock);
+  std::string longName(199, 'n');
+  EXPECT_EQ(Texts(events, "box"),
+            (std::vector<std::string>{
+                "提示|写文件locked.txt失败|none", "提示|写文件inside.txt失败|none",
+                // The message's 100 units cut the long name on purpose.
+                "提示|写文件" + longName.substr(0, 96) + "|none"}));
+  std::vector<std::string> statuses = Texts(events, "status");
+  ASSERT_EQ(statuses.size(), 5u);
+  // The status text's 200 units cut it too, suffix and all.
+  EXPECT_EQ(statuses[2], "正在复制文件 " + longName.substr(0, 192));
+  EXPECT_EQ(statuses[3], "正在复制文件 after.txt ...");
+  EXPECT_EQ(Positions(events), (std::vector<int>{25, 50, 75, 100}));
+  EXPECT_EQ(Read(install_ + L"locked.txt"), "old");
+  EXPECT_EQ(Read(install_ + L"after.txt"), "after");
+}
+
+TEST_F(Worker, DamagedOrMissingPayloadInstallsNothing) {
+  std::vector<uint8_t> good = Pack({File(L"a.txt", "a", L"1"), File(L"b.txt", "bbbb", L"1")});
+  std::vector<uint8_t> cut(good.begin(), good.end() - 1);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> payload;
+    bool withResource;
+  } const cases[] = {{"cut short", cut, true}, {"no resource", {}, false}, {"too small", {1, 0}, true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::vector<Event> events = Run(k.payload, k.withResource);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].kind + "|" + events[0].a + "|" + events[0].b + "|" + events[0].c,
+              "box|提示|安装数据已损坏，无法继续安装!|page");
+    EXPECT_EQ(events[1].kind, "aborted");
+    EXPECT_FALSE(Exists(install_ + L"a.txt"));
+  }
+}
+
+}  // namespace

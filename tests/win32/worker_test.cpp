@@ -100,7 +100,7 @@ class Worker : public ::testing::Test {
       std::getline(fields, e.a, '\t');
       std::getline(fields, e.b, '\t');
       std::getline(fields, e.c, '\t');
-      if (e.kind != "figures") out.push_back(e);
+      if (e.kind != "figures" && e.kind != "worker-cpu-ms") out.push_back(e);
     }
     return out;
   }

@@ -10,6 +10,7 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <psapi.h>
+#include <tlhelp32.h>
 
 #include <stdio.h>
 #include <wchar.h>
@@ -22,6 +23,7 @@ namespace {
 FILE* gEvents;
 CRITICAL_SECTION gLock;
 HWND gPage;
+DWORD gUiThread, gWatcherThread;
 WNDPROC gStaticProc, gProgressProc;
 
 void Event(const wchar_t* kind, const wchar_t* a = L"", const wchar_t* b = L"",
@@ -59,8 +61,37 @@ LRESULT CALLBACK ProgressProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   return CallWindowProcW(gProgressProc, w, m, wp, lp);
 }
 
+ULONGLONG Ticks(const FILETIME& t) {
+  return static_cast<ULONGLONG>(t.dwHighDateTime) << 32 | t.dwLowDateTime;
+}
+
+// Processor time of the worker thread alone (every thread of the process
+// but the page's and the box watcher's), in ms; it is blocked in its last
+// SendMessage while this runs.
+ULONGLONG WorkerThreadMs() {
+  ULONGLONG total = 0;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  THREADENTRY32 t;
+  t.dwSize = sizeof t;
+  for (BOOL more = Thread32First(snapshot, &t); more; more = Thread32Next(snapshot, &t)) {
+    if (t.th32OwnerProcessID != GetCurrentProcessId() || t.th32ThreadID == gUiThread ||
+        t.th32ThreadID == gWatcherThread)
+      continue;
+    HANDLE thread = OpenThread(THREAD_QUERY_INFORMATION, FALSE, t.th32ThreadID);
+    FILETIME c, e, k, u;
+    if (thread != nullptr && GetThreadTimes(thread, &c, &e, &k, &u)) total += Ticks(k) + Ticks(u);
+    if (thread != nullptr) CloseHandle(thread);
+  }
+  CloseHandle(snapshot);
+  return total / 10000;
+}
+
 LRESULT CALLBACK PageProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   if (m == WM_INSTALL_DONE || m == WM_INSTALL_ABORTED) {
+    wchar_t cpu[32];
+    _snwprintf(cpu, 31, L"%llu", WorkerThreadMs());
+    cpu[31] = 0;
+    Event(L"worker-cpu-ms", cpu);
     Event(m == WM_INSTALL_DONE ? L"done" : L"aborted");
     PostQuitMessage(0);
     return 0;
@@ -121,7 +152,8 @@ int wmain(int argc, wchar_t** argv) {
   gProgressProc = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrW(progress, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ProgressProc)));
 
-  CreateThread(nullptr, 0, BoxWatcher, nullptr, 0, nullptr);
+  gUiThread = GetCurrentThreadId();
+  CreateThread(nullptr, 0, BoxWatcher, nullptr, 0, &gWatcherThread);
   if (!StartInstallWorker(gPage, status, progress)) {
     Event(L"nostart");
     return 3;
@@ -135,8 +167,7 @@ int wmain(int argc, wchar_t** argv) {
   // Figures for the benchmarks: processor time and peak private memory.
   FILETIME created, exited, kernel, user;
   GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
-  ULONGLONG cpu100ns = (static_cast<ULONGLONG>(kernel.dwHighDateTime) << 32 | kernel.dwLowDateTime) +
-                       (static_cast<ULONGLONG>(user.dwHighDateTime) << 32 | user.dwLowDateTime);
+  ULONGLONG cpu100ns = Ticks(kernel) + Ticks(user);
   PROCESS_MEMORY_COUNTERS memory = {};
   memory.cb = sizeof memory;
   GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);

@@ -1,0 +1,232 @@
+// The real frame and pages, created from the real resources in this test
+// program and operated as a user would.
+#include <windows.h>
+#include <commdlg.h>
+#include <richedit.h>
+
+#include <gtest/gtest.h>
+
+#include "licence_page.h"
+#include "resource_ids.h"
+#include "wizard_state.h"
+#include "wizard_test_util.h"
+
+using testutil::BoxAnswerer;
+using testutil::Click;
+using testutil::Narrow;
+using testutil::Pump;
+
+namespace {
+
+HWND VisiblePage() {
+  for (HWND page : {gWizard.WelcomePage, gWizard.LicencePage, gWizard.FolderPage,
+                    gWizard.ShortcutPage, gWizard.ProgressPage, gWizard.FinishPage})
+    if (page != nullptr && IsWindowVisible(page)) return page;
+  return nullptr;
+}
+
+class Wizard : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static bool registered = RegisterFrameClass(GetModuleHandleW(nullptr));
+    ASSERT_TRUE(registered);
+    gWizard = WizardState{};
+    gWizard.Frame = CreateFrameWindow(GetModuleHandleW(nullptr));
+    ASSERT_NE(gWizard.Frame, nullptr);
+    ShowWindow(gWizard.Frame, SW_SHOW);
+    UpdateWindow(gWizard.Frame);
+    Pump();
+  }
+  void TearDown() override {
+    if (IsWindow(gWizard.Frame)) DestroyWindow(gWizard.Frame);
+    Pump();
+    if (gWizard.RichEdit != nullptr) FreeLibrary(gWizard.RichEdit);
+    gWizard = WizardState{};
+  }
+  HWND ToLicence() {
+    EXPECT_TRUE(Click(gWizard.WelcomePage, IDC_NEXT));
+    return gWizard.LicencePage;
+  }
+};
+
+TEST_F(Wizard, FrameStandsWhereItShouldWithTheWelcomePageFillingIt) {
+  RECT r;
+  GetWindowRect(gWizard.Frame, &r);
+  EXPECT_EQ(r.left, 200);
+  EXPECT_EQ(r.top, 200);
+  EXPECT_EQ(r.right - r.left, 490) << "at 96 DPI";
+  EXPECT_EQ(r.bottom - r.top, 340);
+  wchar_t title[64];
+  GetWindowTextW(gWizard.Frame, title, 64);
+  EXPECT_STREQ(title, L"Taviro安装程序");
+  wchar_t cls[64];
+  GetClassNameW(gWizard.Frame, cls, 64);
+  EXPECT_STREQ(cls, L"Taviro安装程序");
+  EXPECT_EQ(GetWindowLongW(gWizard.Frame, GWL_STYLE) & WS_OVERLAPPEDWINDOW, WS_OVERLAPPEDWINDOW);
+
+  ASSERT_EQ(VisiblePage(), gWizard.WelcomePage);
+  RECT client, page;
+  GetClientRect(gWizard.Frame, &client);
+  GetWindowRect(gWizard.WelcomePage, &page);
+  MapWindowPoints(nullptr, gWizard.Frame, reinterpret_cast<POINT*>(&page), 2);
+  EXPECT_LE(page.left, 0);
+  EXPECT_LE(page.top, 0);
+  EXPECT_GE(page.right, client.right);
+  EXPECT_GE(page.bottom, client.bottom);
+  EXPECT_NE(SendMessageW(gWizard.WelcomePage, WM_GETICON, ICON_BIG, 0), 0) << "the page's own icon";
+}
+
+// Selects the first occurrence of `text` and returns its character and
+// paragraph formats.
+struct Format {
+  bool found = false;
+  CHARFORMAT2W chars{};
+  PARAFORMAT2 para{};
+};
+Format FormatOf(HWND edit, const wchar_t* text) {
+  Format f;
+  FINDTEXTEXW find{};
+  find.chrg.cpMin = 0;
+  find.chrg.cpMax = -1;
+  find.lpstrText = text;
+  LRESULT at = SendMessageW(edit, EM_FINDTEXTEXW, FR_DOWN, reinterpret_cast<LPARAM>(&find));
+  if (at < 0) return f;
+  f.found = true;
+  SendMessageW(edit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&find.chrgText));
+  f.chars.cbSize = sizeof f.chars;
+  SendMessageW(edit, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&f.chars));
+  f.para.cbSize = sizeof f.para;
+  SendMessageW(edit, EM_GETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&f.para));
+  return f;
+}
+
+TEST_F(Wizard, NextShowsTheFormattedLicence) {
+  HWND licence = ToLicence();
+  ASSERT_NE(licence, nullptr);
+  EXPECT_EQ(VisiblePage(), licence);
+  EXPECT_NE(gWizard.RichEdit, nullptr);
+  HWND edit = GetDlgItem(licence, IDC_LICENCE_TEXT);
+  wchar_t text[2048] = L"";
+  GetWindowTextW(edit, text, 2048);
+  std::string shown = Narrow(text);
+  EXPECT_EQ(shown.find("Taviro安装许可协议"), 0u) << shown;
+  EXPECT_NE(shown.find("1.　本软件为免费软件"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("2.　除法律允许的情况外"), std::string::npos) << shown;
+
+  Format title = FormatOf(edit, L"Taviro安装许可协议");
+  ASSERT_TRUE(title.found);
+  EXPECT_TRUE(title.chars.dwEffects & CFE_BOLD);
+  EXPECT_EQ(title.chars.yHeight, 280) << "14 points, in twips";
+  EXPECT_EQ(title.para.wAlignment, PFA_CENTER);
+
+  Format clause = FormatOf(edit, L"本软件为免费软件");
+  ASSERT_TRUE(clause.found);
+  EXPECT_FALSE(clause.chars.dwEffects & CFE_BOLD);
+  EXPECT_EQ(Narrow(clause.chars.szFaceName), "宋体");
+
+  Format address = FormatOf(edit, L"ondix.example");
+  ASSERT_TRUE(address.found);
+  EXPECT_EQ(address.chars.crTextColor, RGB(0, 0, 255));
+  EXPECT_FALSE(address.chars.dwEffects & CFE_AUTOCOLOR);
+  EXPECT_TRUE(address.chars.dwEffects & CFE_UNDERLINE);
+  EXPECT_EQ(address.para.wAlignment, PFA_RIGHT);
+}
+
+TEST_F(Wizard, LicenceRefusesToGoOnWithoutTheTick) {
+  BoxAnswerer boxes(IDOK);
+  HWND licence = ToLicence();
+  HWND agree = GetDlgItem(licence, IDC_AGREE);
+  EXPECT_EQ(SendMessageW(agree, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  const std::string refusal = "提示|你必须要同意安装协议，才能继续安装!";
+
+  EXPECT_TRUE(Click(licence, IDC_NEXT));
+  EXPECT_EQ(VisiblePage(), licence);
+  EXPECT_TRUE(Click(licence, IDC_AGREE));
+  EXPECT_TRUE(Click(licence, IDC_AGREE));  // ticked, then unticked again
+  EXPECT_TRUE(Click(licence, IDC_NEXT));
+  EXPECT_EQ(VisiblePage(), licence);
+  EXPECT_EQ(gWizard.FolderPage, nullptr);
+  EXPECT_EQ(boxes.Seen(), (std::vector<std::string>{refusal, refusal}));
+
+  EXPECT_TRUE(Click(licence, IDC_AGREE));
+  EXPECT_TRUE(Click(licence, IDC_NEXT));
+  ASSERT_NE(gWizard.FolderPage, nullptr);
+  EXPECT_EQ(VisiblePage(), gWizard.FolderPage);
+  EXPECT_EQ(boxes.Seen().size(), 2u);
+}
+
+TEST_F(Wizard, BackShowsThePredecessorAsItWasLeft) {
+  HWND licence = ToLicence();
+  EXPECT_TRUE(Click(licence, IDC_AGREE));
+  EXPECT_TRUE(Click(licence, IDC_NEXT));
+  HWND folder = gWizard.FolderPage;
+  ASSERT_NE(folder, nullptr);
+
+  EXPECT_TRUE(Click(folder, IDC_BACK));
+  EXPECT_EQ(VisiblePage(), licence);
+  EXPECT_EQ(SendMessageW(GetDlgItem(licence, IDC_AGREE), BM_GETCHECK, 0, 0), BST_CHECKED);
+  HMODULE richEdit = gWizard.RichEdit;
+  EXPECT_TRUE(Click(licence, IDC_BACK));
+  EXPECT_EQ(VisiblePage(), gWizard.WelcomePage);
+
+  // Forward again: the same pages, not new ones, and no second library load.
+  EXPECT_TRUE(Click(gWizard.WelcomePage, IDC_NEXT));
+  EXPECT_EQ(gWizard.LicencePage, licence);
+  EXPECT_EQ(gWizard.RichEdit, richEdit);
+  EXPECT_TRUE(Click(licence, IDC_NEXT));
+  EXPECT_EQ(gWizard.FolderPage, folder);
+  EXPECT_EQ(VisiblePage(), folder);
+}
+
+TEST_F(Wizard, CancelAnsweredNoKeepsEverything) {
+  BoxAnswerer boxes(IDNO);
+  HWND licence = ToLicence();
+  EXPECT_TRUE(Click(licence, IDC_AGREE));
+  for (HWND page : {gWizard.LicencePage, gWizard.WelcomePage}) {
+    ShowWindow(VisiblePage(), SW_HIDE);
+    ShowWindow(page, SW_SHOWMAXIMIZED);
+    EXPECT_TRUE(Click(page, IDCANCEL));
+    EXPECT_EQ(VisiblePage(), page);
+  }
+  EXPECT_EQ(SendMessageW(GetDlgItem(licence, IDC_AGREE), BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_EQ(boxes.Seen(), (std::vector<std::string>{"提示:|你确定要退出安装程序吗?",
+                                                    "提示:|你确定要退出安装程序吗?"}));
+}
+
+TEST_F(Wizard, FrameRefusesToCloseWhileInstalling) {
+  SetInstallRunning(true);
+  HMENU menu = GetSystemMenu(gWizard.Frame, FALSE);
+  EXPECT_TRUE(GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND) & MF_GRAYED);
+  SendMessageW(gWizard.Frame, WM_CLOSE, 0, 0);
+  SendMessageW(gWizard.Frame, WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_TRUE(IsWindow(gWizard.Frame));
+  SetInstallRunning(false);
+  EXPECT_FALSE(GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND) & MF_GRAYED);
+  SendMessageW(gWizard.Frame, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(IsWindow(gWizard.Frame));
+}
+
+// A document far larger than one offer of the control's reader streams
+// whole, in as many calls as it takes.
+TEST(LicenceStream, DocumentOfAnySizeStreamsWhole) {
+  LoadLibraryW(L"RICHED32.DLL");
+  HWND edit = CreateWindowExW(0, L"RichEdit20W", L"", ES_MULTILINE, 0, 0, 300, 200, nullptr,
+                              nullptr, GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(edit, nullptr);
+  SendMessageW(edit, EM_EXLIMITTEXT, 0, 4 << 20);
+  std::string rtf = "{\\rtf1\\ansi\\ansicpg936 ";
+  for (int i = 0; i < 20000; ++i) rtf += "line " + std::to_string(i) + "\\par ";
+  rtf += "last}";
+  ASSERT_GT(rtf.size(), 200000u);
+  LicenceStream stream = {reinterpret_cast<const BYTE*>(rtf.data()), static_cast<DWORD>(rtf.size()), 0};
+  StreamLicence(edit, &stream);
+  EXPECT_EQ(stream.Position, stream.Size);
+  int length = GetWindowTextLengthW(edit);
+  std::wstring text(length + 1, L'\0');
+  GetWindowTextW(edit, &text[0], length + 1);
+  EXPECT_NE(text.find(L"line 19999"), std::wstring::npos);
+  EXPECT_NE(text.find(L"last"), std::wstring::npos);
+  DestroyWindow(edit);
+}
+
+}  // namespace

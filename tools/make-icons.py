@@ -1,0 +1,391 @@
+# Taviro setup icons: draws setup.ico, shortcut.ico and folder.ico pixel by pixel
+# and writes them as classic-DIB .ico files into resources/icons (stdlib only).
+
+import math
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+OUT_DIR = os.path.normpath(os.path.join(HERE, '..', 'resources', 'icons'))
+
+# Sub-samples per pixel side: enough for smooth 32 bpp edges, cheap enough for 96 px.
+SS = 4
+
+# ---------------------------------------------------------------- palettes
+
+# The standard 16-colour VGA palette, so 4 bpp images look right on any display.
+VGA16 = [
+    (0, 0, 0), (128, 0, 0), (0, 128, 0), (128, 128, 0),
+    (0, 0, 128), (128, 0, 128), (0, 128, 128), (192, 192, 192),
+    (128, 128, 128), (255, 0, 0), (0, 255, 0), (255, 255, 0),
+    (0, 0, 255), (255, 0, 255), (0, 255, 255), (255, 255, 255),
+]
+
+
+def _palette256():
+    # 6x6x6 cube for colour, then 40 extra greys: neutral shades need finer steps.
+    pal = [(r * 51, g * 51, b * 51)
+           for r in range(6) for g in range(6) for b in range(6)]
+    pal += [(v, v, v) for v in (round(i * 255 / 41) for i in range(1, 41))]
+    return pal
+
+
+CUBE256 = _palette256()
+
+
+def nearest(pal, rgb, _cache={}):
+    key = (id(pal), rgb)
+    hit = _cache.get(key)
+    if hit is None:
+        r, g, b = rgb
+        # First minimum wins, which keeps the mapping deterministic.
+        hit = min(range(len(pal)), key=lambda i: (pal[i][0] - r) ** 2 +
+                  (pal[i][1] - g) ** 2 + (pal[i][2] - b) ** 2)
+        _cache[key] = hit
+    return hit
+
+
+# ---------------------------------------------------------------- shapes
+# A shape is (bbox, inside(x, y)); the box lets the renderer skip most tests.
+
+def rrect(x0, y0, x1, y1, r=0.0):
+    r = max(0.0, min(r, (x1 - x0) / 2, (y1 - y0) / 2))
+
+    def inside(x, y):
+        dx = max(x0 + r - x, x - (x1 - r), 0.0)
+        dy = max(y0 + r - y, y - (y1 - r), 0.0)
+        return dx * dx + dy * dy <= r * r
+    return (x0, y0, x1, y1), inside
+
+
+def disc(cx, cy, r):
+    def inside(x, y):
+        return (x - cx) ** 2 + (y - cy) ** 2 <= r * r
+    return (cx - r, cy - r, cx + r, cy + r), inside
+
+
+def poly(points):
+    xs = [p[0] for p in points]
+    ys = [p[1] for p in points]
+
+    def inside(x, y):
+        # Even-odd ray casting; enough for the convex arrow heads used here.
+        hit = False
+        j = len(points) - 1
+        for i in range(len(points)):
+            xi, yi = points[i]
+            xj, yj = points[j]
+            if (yi > y) != (yj > y) and x < (xj - xi) * (y - yi) / (yj - yi) + xi:
+                hit = not hit
+            j = i
+        return hit
+    return (min(xs), min(ys), max(xs), max(ys)), inside
+
+
+def ring(cx, cy, r0, r1, a0, a1):
+    # Angles in degrees, counter-clockwise with y pointing up, as on paper.
+    def inside(x, y):
+        d = (x - cx) ** 2 + (y - cy) ** 2
+        if d < r0 * r0 or d > r1 * r1:
+            return False
+        a = math.degrees(math.atan2(cy - y, x - cx)) % 360.0
+        return a0 <= a <= a1
+    return (cx - r1, cy - r1, cx + r1, cy + r1), inside
+
+
+def union(*shapes):
+    box = (min(s[0][0] for s in shapes), min(s[0][1] for s in shapes),
+           max(s[0][2] for s in shapes), max(s[0][3] for s in shapes))
+
+    def inside(x, y):
+        return any(b[0] <= x <= b[2] and b[1] <= y <= b[3] and f(x, y)
+                   for b, f in shapes)
+    return box, inside
+
+
+def vgrad(top, bottom, y0, y1):
+    # Vertical shading, only used by the 32 bpp images.
+    def shade(x, y):
+        t = min(1.0, max(0.0, (y - y0) / max(1e-9, y1 - y0)))
+        return tuple(a + (b - a) * t for a, b in zip(top, bottom))
+    return shade
+
+
+class Scene:
+    """Opaque layers painted in order; the last one covering a point wins."""
+
+    def __init__(self):
+        self.layers = []
+
+    def add(self, shape, rgb, shade=None):
+        # rgb is the flat colour used for the palette images; shade, if given,
+        # refines it for 32 bpp only, so palette mapping never bands.
+        self.layers.append((shape[0], shape[1], rgb, shade))
+
+
+# ---------------------------------------------------------------- rendering
+
+def render(scene, size):
+    """Returns three size*size pixel lists (top row first):
+    4 bpp indices, 8 bpp indices (None = transparent) and 32 bpp RGBA."""
+    layers = scene.layers[::-1]
+    n = SS * SS
+    p4, p8, p32 = [], [], []
+    offs = [(k + 0.5) / SS for k in range(SS)]
+    for j in range(size):
+        for i in range(size):
+            votes = {}
+            flat = [0.0, 0.0, 0.0]
+            fine = [0.0, 0.0, 0.0]
+            covered = 0
+            for oy in offs:
+                y = j + oy
+                for ox in offs:
+                    x = i + ox
+                    top = None
+                    for box, inside, rgb, shade in layers:
+                        if box[0] <= x <= box[2] and box[1] <= y <= box[3] \
+                                and inside(x, y):
+                            top = (rgb, shade)
+                            break
+                    if top is None:
+                        votes[-1] = votes.get(-1, 0) + 1
+                        continue
+                    rgb, shade = top
+                    covered += 1
+                    idx = nearest(VGA16, rgb)
+                    votes[idx] = votes.get(idx, 0) + 1
+                    c = shade(x, y) if shade else rgb
+                    for k in range(3):
+                        flat[k] += rgb[k]
+                        fine[k] += c[k]
+            # 4 bpp: the colour most sub-samples agree on keeps edges crisp.
+            p4.append(max(sorted(votes.items()), key=lambda kv: kv[1])[0])
+            # 8 bpp: averaged flat colour (soft inner edges), 1-bit outline.
+            if covered * 2 >= n:
+                avg = tuple(int(round(v / covered)) for v in flat)
+                p8.append(nearest(CUBE256, avg))
+            else:
+                p8.append(None)
+            # 32 bpp: straight (not premultiplied) colour plus coverage alpha.
+            if covered:
+                c = tuple(min(255, max(0, int(round(v / covered)))) for v in fine)
+                p32.append(c + (int(round(255 * covered / n)),))
+            else:
+                p32.append((0, 0, 0, 0))
+    p4 = [None if v == -1 else v for v in p4]
+    return p4, p8, p32
+
+
+# ---------------------------------------------------------------- ICO writing
+
+def _and_mask(size, transparent):
+    # 1 bit per pixel, MSB first, rows padded to 4 bytes, bottom row first.
+    stride = (size + 31) // 32 * 4
+    out = bytearray()
+    for j in range(size - 1, -1, -1):
+        row = bytearray(stride)
+        for i in range(size):
+            if transparent[j * size + i]:
+                row[i >> 3] |= 0x80 >> (i & 7)
+        out += row
+    return bytes(out)
+
+
+def dib(size, bpp, pixels):
+    """One classic icon image: BITMAPINFOHEADER, palette, XOR rows, AND mask."""
+    stride = (size * bpp + 31) // 32 * 4
+    xor = bytearray()
+    if bpp == 32:
+        transparent = [p[3] == 0 for p in pixels]
+        for j in range(size - 1, -1, -1):
+            row = bytearray()
+            for i in range(size):
+                r, g, b, a = pixels[j * size + i]
+                row += bytes((b, g, r, a))
+            xor += row + bytes(stride - len(row))
+        palette = b''
+    else:
+        transparent = [p is None for p in pixels]
+        pal = VGA16 if bpp == 4 else CUBE256
+        palette = b''.join(bytes((b, g, r, 0)) for r, g, b in pal)
+        for j in range(size - 1, -1, -1):
+            # Transparent pixels use index 0, which is black in both palettes.
+            idx = [pixels[j * size + i] or 0 for i in range(size)]
+            if bpp == 4:
+                row = bytearray((idx[i] << 4) | (idx[i + 1] if i + 1 < size else 0)
+                                for i in range(0, size, 2))
+            else:
+                row = bytearray(idx)
+            xor += row + bytes(stride - len(row))
+    mask = _and_mask(size, transparent)
+    header = struct.pack('<IiiHHIIiiII', 40, size, size * 2, 1, bpp, 0,
+                         len(xor) + len(mask), 0, 0, 0, 0)
+    return header + palette + bytes(xor) + mask
+
+
+def write_ico(path, images):
+    """images: list of (size, bpp, pixels) in directory order."""
+    blobs = [dib(s, bpp, px) for s, bpp, px in images]
+    head = struct.pack('<HHH', 0, 1, len(images))
+    offset = 6 + 16 * len(images)
+    entries = b''
+    for (s, bpp, _), blob in zip(images, blobs):
+        dim = 0 if s >= 256 else s
+        entries += struct.pack('<BBBBHHII', dim, dim, 16 if bpp == 4 else 0, 0,
+                               1, bpp, len(blob), offset)
+        offset += len(blob)
+    with open(path, 'wb') as f:
+        f.write(head + entries + b''.join(blobs))
+
+
+def build(path, scene_for, sizes, depths):
+    images = []
+    for s in sizes:
+        p4, p8, p32 = render(scene_for(s), s)
+        by_depth = {4: p4, 8: p8, 32: p32}
+        for bpp in depths:
+            images.append((s, bpp, by_depth[bpp]))
+    write_ico(path, images)
+
+
+# ---------------------------------------------------------------- the art
+
+NAVY = (18, 36, 110)
+BLUE = (40, 84, 220)
+BLUE_TOP, BLUE_BOT = (70, 122, 240), (24, 56, 178)
+WHITE = (255, 255, 255)
+WHITE_BOT = (226, 234, 248)
+
+
+def t_mark(sc, x0, y0, w, rim=True):
+    """The product mark: white bold T on a blue rounded square, w px wide."""
+    x1, y1 = x0 + w, y0 + w
+    r = 0.22 * w
+    t = max(1, round(w / 24)) if rim else 0
+    if rim:
+        sc.add(rrect(x0, y0, x1, y1, r), NAVY)
+    sc.add(rrect(x0 + t, y0 + t, x1 - t, y1 - t, r - t), BLUE,
+           vgrad(BLUE_TOP, BLUE_BOT, y0, y1))
+    # Whole-pixel letter edges stay sharp in every depth.
+    m = round(0.2 * w)
+    bar = max(1, round(0.2 * w))
+    sw = max(1, round(0.26 * w))
+    if (w - sw) % 2:
+        sw += 1
+    sx = x0 + (w - sw) // 2
+    shade = vgrad(WHITE, WHITE_BOT, y0 + m, y1 - m)
+    sc.add(union(rrect(x0 + m, y0 + m, x1 - m, y0 + m + bar),
+                 rrect(sx, y0 + m, sx + sw, y1 - m)), WHITE, shade)
+
+
+def setup_scene(s):
+    sc = Scene()
+    t_mark(sc, 1, 1, s - 2)
+    return sc
+
+
+FRAME = (40, 48, 80)
+PAPER = (250, 251, 253)
+LINE = (150, 156, 170)
+ARROW_TOP, ARROW_BOT = (36, 110, 232), (16, 64, 190)
+
+
+def shortcut_scene(s):
+    sc = Scene()
+    # A program window standing for the Start-menu entry ...
+    wx0, wy0, wx1, wy1 = 0, round(0.06 * s), s, s - round(0.06 * s)
+    if s >= 32:
+        wx0, wx1 = round(0.04 * s), s - round(0.04 * s)
+    b = max(1, round(s / 32))
+    th = max(3, round(0.16 * s))
+    sc.add(rrect(wx0, wy0, wx1, wy1, 0.08 * s), FRAME)
+    sc.add(rrect(wx0 + b, wy0 + b, wx1 - b, wy1 - b, 0.08 * s - b), PAPER,
+           vgrad(WHITE, (232, 236, 244), wy0, wy1))
+    sc.add(rrect(wx0 + b, wy0 + b, wx1 - b, wy0 + th, 0.08 * s - b), BLUE,
+           vgrad(BLUE_TOP, BLUE_BOT, wy0, wy0 + th))
+    if s >= 32:
+        # ... with menu lines, only where there is room for them.
+        lx0 = wx0 + b + round(0.08 * s)
+        lh = max(1, round(s / 24))
+        for k in range(3):
+            ly = wy0 + th + round(0.1 * s) + k * round(0.13 * s)
+            sc.add(rrect(lx0, ly, lx0 + round(0.26 * s), ly + lh), LINE)
+    # ... carrying the product mark.
+    tw = round(0.5 * s)
+    tx = wx1 - b - round(0.06 * s) - tw
+    ty = wy0 + th + (wy1 - b - wy0 - th - tw + 1) // 2
+    t_mark(sc, tx, ty, tw, rim=s >= 24)
+    # The shortcut badge: white box in the lower left with a curved arrow.
+    ow = 7 if s < 24 else round(0.44 * s)
+    ox0, oy0 = 0, s - ow
+    ob = max(1, round(s / 32))
+    sc.add(rrect(ox0, oy0, ox0 + ow, oy0 + ow, 0.06 * s), FRAME)
+    sc.add(rrect(ox0 + ob, oy0 + ob, ox0 + ow - ob, oy0 + ow - ob), WHITE)
+    u = ow - 2 * ob           # inner box side
+    ux, uy = ox0 + ob, oy0 + ob
+    thick = max(2.0, 0.2 * u)
+    cx, cy = ux + 0.74 * u, uy + 0.96 * u
+    r1 = 0.56 * u
+    sc.add(union(ring(cx, cy, r1 - thick, r1, 90.0, 180.0),
+                 poly([(cx - 0.02 * u, cy - r1 - 0.22 * u),
+                       (ux + 0.96 * u, cy - r1 + thick / 2),
+                       (cx - 0.02 * u, cy - r1 + thick + 0.22 * u)])),
+           BLUE, vgrad(ARROW_TOP, ARROW_BOT, uy, uy + u))
+    return sc
+
+
+EDGE = (56, 36, 0)
+BACK = (205, 150, 25)
+BACK_TOP, BACK_BOT = (222, 170, 44), (184, 128, 16)
+FRONT = (252, 212, 72)
+FRONT_TOP, FRONT_BOT = (255, 228, 120), (242, 184, 40)
+SHEET = (255, 255, 255)
+
+
+def folder_scene(s):
+    sc = Scene()
+    b = max(1, round(s / 32))
+    x0, x1 = round(0.03 * s), s - round(0.03 * s)
+    ty0 = round(0.12 * s)
+    by0 = round(0.2 * s)
+    y1 = s - round(0.1 * s)
+    fy0 = round(0.34 * s)
+    r = max(1.0, 0.06 * s)
+    # Back panel with its tab, outlined so the folder reads on any background.
+    tab = (x0, ty0, x0 + round(0.42 * s), by0 + r)
+    sc.add(union(rrect(*tab, r), rrect(x0, by0, x1, y1, r)), EDGE)
+    sc.add(union(rrect(tab[0] + b, tab[1] + b, tab[2] - b, tab[3], r - b),
+                 rrect(x0 + b, by0 + b, x1 - b, y1 - b, r - b)), BACK,
+           vgrad(BACK_TOP, BACK_BOT, ty0, y1))
+    if s >= 24:
+        # A sheet peeking out gives the folder depth where there are pixels for it.
+        sc.add(rrect(x0 + round(0.1 * s), by0 + b + round(0.04 * s),
+                     x1 - round(0.1 * s), fy0 + b), EDGE)
+        sc.add(rrect(x0 + round(0.1 * s) + b, by0 + 2 * b + round(0.04 * s),
+                     x1 - round(0.1 * s) - b, fy0 + b), SHEET)
+    sc.add(rrect(x0, fy0, x1, y1, r), EDGE)
+    sc.add(rrect(x0 + b, fy0 + b, x1 - b, y1 - b, r - b), FRONT,
+           vgrad(FRONT_TOP, FRONT_BOT, fy0, y1))
+    # The mark sits in the middle of the front panel.
+    tw = round(0.44 * s)
+    if (s - tw) % 2:
+        tw += 1
+    tx = (s - tw) // 2
+    ty = fy0 + (y1 - fy0 - tw + 1) // 2
+    t_mark(sc, tx, ty, tw, rim=s >= 24)
+    return sc
+
+
+def main():
+    os.makedirs(OUT_DIR, exist_ok=True)
+    # setup.ico stays a single 16-colour image: the oldest loaders take it as is.
+    build(os.path.join(OUT_DIR, 'setup.ico'), setup_scene, [32], [4])
+    build(os.path.join(OUT_DIR, 'shortcut.ico'), shortcut_scene,
+          [16, 32, 48], [4, 8, 32])
+    build(os.path.join(OUT_DIR, 'folder.ico'), folder_scene,
+          [16, 24, 32, 48, 96], [4, 8, 32])
+
+
+if __name__ == '__main__':
+    main()

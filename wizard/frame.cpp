@@ -1,0 +1,102 @@
+// The frame window that hosts the pages, and the program's start.
+#include <windows.h>
+#include <commctrl.h>
+
+#include "resource_ids.h"
+#include "setup_profile.h"
+#include "wizard_state.h"
+
+namespace {
+
+// 490 x 340 at 96 DPI; the program is DPI-aware, so it scales itself.
+constexpr int kFrameLeft = 200, kFrameTop = 200, kFrameWidth = 490, kFrameHeight = 340;
+
+LRESULT CALLBACK FrameProc(HWND frame, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CREATE:
+      // gWizard.Frame is set only once CreateWindowExW returns.
+      gWizard.WelcomePage = CreateDialogParamW(GetModuleHandleW(nullptr),
+                                               MAKEINTRESOURCEW(IDD_WELCOME), frame,
+                                               WelcomePageProc, 0);
+      ShowWindow(gWizard.WelcomePage, SW_SHOWMAXIMIZED);
+      return 0;
+    case WM_CLOSE:
+      // A half-written installation must not be left behind.
+      if (gWizard.InstallRunning) return 0;
+      break;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+  }
+  return DefWindowProcW(frame, message, wParam, lParam);
+}
+
+int ScaleByDpi(int pixels, int dpi) { return MulDiv(pixels, dpi, 96); }
+
+// Loads SetDefaultDllDirectories where the system has it, so the program
+// still starts where it does not.
+void RestrictDllSearch() {
+  typedef BOOL(WINAPI * SetDefaultDllDirectoriesFn)(DWORD);
+  HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+  auto set = reinterpret_cast<SetDefaultDllDirectoriesFn>(
+      reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")));
+  if (set != nullptr) set(LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
+
+}  // namespace
+
+bool RegisterFrameClass(HINSTANCE instance) {
+  WNDCLASSEXW c = {};
+  c.cbSize = sizeof c;
+  c.style = CS_HREDRAW | CS_VREDRAW;
+  c.lpfnWndProc = FrameProc;
+  c.hInstance = instance;
+  c.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  c.hbrBackground = static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH));
+  c.lpszClassName = gSetupProfile.SetupTitle;
+  return RegisterClassExW(&c) != 0;
+}
+
+HWND CreateFrameWindow(HINSTANCE instance) {
+  HDC screen = GetDC(nullptr);
+  int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSX) : 96;
+  if (screen != nullptr) ReleaseDC(nullptr, screen);
+  if (dpi <= 0) dpi = 96;
+  return CreateWindowExW(0, gSetupProfile.SetupTitle, gSetupProfile.SetupTitle,
+                         WS_OVERLAPPEDWINDOW, kFrameLeft, kFrameTop, ScaleByDpi(kFrameWidth, dpi),
+                         ScaleByDpi(kFrameHeight, dpi), nullptr, nullptr, instance, nullptr);
+}
+
+void SetInstallRunning(bool running) {
+  gWizard.InstallRunning = running;
+  HMENU menu = GetSystemMenu(gWizard.Frame, FALSE);
+  if (menu != nullptr)
+    EnableMenuItem(menu, SC_CLOSE, MF_BYCOMMAND | (running ? MF_GRAYED : MF_ENABLED));
+}
+
+int RunSetup(HINSTANCE instance) {
+  // Often started from a download folder: a library planted beside it must
+  // not be loaded with administrator rights.
+  RestrictDllSearch();
+  INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS};
+  InitCommonControlsEx(&controls);
+
+  if (!RegisterFrameClass(instance) || (gWizard.Frame = CreateFrameWindow(instance)) == nullptr) {
+    MessageBoxW(nullptr, L"无法创建安装程序窗口!", L"提示", MB_OK);
+    return 1;
+  }
+  ShowWindow(gWizard.Frame, SW_SHOW);
+  UpdateWindow(gWizard.Frame);
+
+  // The plain loop: no dialog-manager step, no accelerators.
+  MSG message;
+  message.wParam = 0;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  // Only now, with every page and its rich edit control gone.
+  if (gWizard.RichEdit != nullptr) FreeLibrary(gWizard.RichEdit);
+  gWizard.RichEdit = nullptr;
+  return static_cast<int>(message.wParam);
+}

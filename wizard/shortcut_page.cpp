@@ -1,0 +1,11 @@
+// The shortcut page. Not reached yet.
+#include "resource_ids.h"
+#include "wizard_state.h"
+
+INT_PTR CALLBACK ShortcutPageProc(HWND page, UINT message, WPARAM, LPARAM) {
+  if (message == WM_INITDIALOG) {
+    InitPage(page);
+    return TRUE;
+  }
+  return FALSE;
+}

@@ -1,0 +1,46 @@
+// The welcome page (dialog 109).
+#include "resource_ids.h"
+#include "text.h"
+#include "wizard_state.h"
+
+namespace {
+
+// The rich edit library, by its full path in the system folder: never one
+// planted beside the setup program.
+HMODULE LoadRichEditLibrary() {
+  wchar_t path[MAX_PATH];
+  UINT n = GetSystemDirectoryW(path, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH || !TextAppend(path, L"\\RICHED32.DLL")) return nullptr;
+  return LoadLibraryW(path);
+}
+
+void OnNext(HWND page) {
+  if (gWizard.LicencePage == nullptr && gWizard.RichEdit == nullptr)
+    gWizard.RichEdit = LoadRichEditLibrary();
+  GoForward(page, &gWizard.LicencePage, IDD_LICENCE, LicencePageProc);
+}
+
+}  // namespace
+
+INT_PTR CALLBACK WelcomePageProc(HWND page, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      InitPage(page);
+      return TRUE;  // default focus: the first tab stop, Next
+    case WM_COMMAND:
+      switch (LOWORD(wParam)) {
+        case IDC_NEXT:
+          OnNext(page);
+          break;
+        case IDCANCEL:
+          ConfirmExit(page);
+          break;
+      }
+      return TRUE;
+    case WM_DESTROY:
+      // The rich edit library outlives its control: RunSetup frees it once
+      // the message loop has ended.
+      return TRUE;
+  }
+  return FALSE;
+}

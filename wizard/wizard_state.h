@@ -1,0 +1,47 @@
+// The wizard's navigation state and what every page shares. User-interface
+// thread only.
+#pragma once
+
+#include <windows.h>
+
+struct WizardState {
+  HWND Frame;
+  HWND WelcomePage;
+  HWND LicencePage;
+  HWND FolderPage;
+  HWND ShortcutPage;
+  HWND ProgressPage;
+  HWND FinishPage;
+  HMODULE RichEdit;    // loaded before the licence page first exists
+  bool InstallRunning;  // the frame refuses to close while it is set
+};
+
+extern WizardState gWizard;
+
+// Runs the whole wizard: class, frame, message loop. Returns the exit code.
+int RunSetup(HINSTANCE instance);
+
+// The frame window (frame.cpp).
+bool RegisterFrameClass(HINSTANCE instance);
+HWND CreateFrameWindow(HINSTANCE instance);
+// Refuses or allows closing the frame (close box, system menu, Alt+F4).
+void SetInstallRunning(bool running);
+
+// Page procedures, one per page file.
+INT_PTR CALLBACK WelcomePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK LicencePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK FolderPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK ShortcutPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK ProgressPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK FinishPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Navigation shared by the pages (navigation.cpp).
+// Common initialisation: the page's own icon.
+void InitPage(HWND page);
+// Creates `*target` from `templateId` unless it exists, hides `current`,
+// shows the target maximized.
+void GoForward(HWND current, HWND* target, int templateId, DLGPROC procedure);
+// Back: the fixed predecessor, shown again with the contents it had.
+void GoBack(HWND current, HWND predecessor);
+// Cancel: asks, and on Yes ends the process with 0.
+void ConfirmExit(HWND page);

@@ -135,7 +135,7 @@ def render(scene, size):
     for j in range(size):
         for i in range(size):
             votes = {}
-            flat = [0.0, 0.0, 0.0]
+            votes8 = {}
             fine = [0.0, 0.0, 0.0]
             covered = 0
             for oy in offs:
@@ -150,23 +150,21 @@ def render(scene, size):
                             break
                     if top is None:
                         votes[-1] = votes.get(-1, 0) + 1
+                        votes8[-1] = votes8.get(-1, 0) + 1
                         continue
                     rgb, shade = top
                     covered += 1
                     idx = nearest(VGA16, rgb)
                     votes[idx] = votes.get(idx, 0) + 1
+                    idx = nearest(CUBE256, rgb)
+                    votes8[idx] = votes8.get(idx, 0) + 1
                     c = shade(x, y) if shade else rgb
                     for k in range(3):
-                        flat[k] += rgb[k]
                         fine[k] += c[k]
-            # 4 bpp: the colour most sub-samples agree on keeps edges crisp.
+            # Palette images: the colour most sub-samples agree on keeps edges
+            # crisp; blended edge colours would land on odd palette entries.
             p4.append(max(sorted(votes.items()), key=lambda kv: kv[1])[0])
-            # 8 bpp: averaged flat colour (soft inner edges), 1-bit outline.
-            if covered * 2 >= n:
-                avg = tuple(int(round(v / covered)) for v in flat)
-                p8.append(nearest(CUBE256, avg))
-            else:
-                p8.append(None)
+            p8.append(max(sorted(votes8.items()), key=lambda kv: kv[1])[0])
             # 32 bpp: straight (not premultiplied) colour plus coverage alpha.
             if covered:
                 c = tuple(min(255, max(0, int(round(v / covered)))) for v in fine)
@@ -174,6 +172,7 @@ def render(scene, size):
             else:
                 p32.append((0, 0, 0, 0))
     p4 = [None if v == -1 else v for v in p4]
+    p8 = [None if v == -1 else v for v in p8]
     return p4, p8, p32
 
 
@@ -293,46 +292,52 @@ ARROW_TOP, ARROW_BOT = (36, 110, 232), (16, 64, 190)
 
 def shortcut_scene(s):
     sc = Scene()
+    if s < 24:
+        # 16 px has no room for a window: the mark alone, badge in front.
+        t_mark(sc, 5, 0, 11)
+        shortcut_badge(sc, s, 9)
+        return sc
     # A program window standing for the Start-menu entry ...
-    wx0, wy0, wx1, wy1 = 0, round(0.06 * s), s, s - round(0.06 * s)
-    if s >= 32:
-        wx0, wx1 = round(0.04 * s), s - round(0.04 * s)
+    wx0, wy0 = round(0.04 * s), round(0.06 * s)
+    wx1, wy1 = s - wx0, s - wy0
     b = max(1, round(s / 32))
-    th = max(3, round(0.16 * s))
+    th = round(0.16 * s)
     sc.add(rrect(wx0, wy0, wx1, wy1, 0.08 * s), FRAME)
     sc.add(rrect(wx0 + b, wy0 + b, wx1 - b, wy1 - b, 0.08 * s - b), PAPER,
            vgrad(WHITE, (232, 236, 244), wy0, wy1))
     sc.add(rrect(wx0 + b, wy0 + b, wx1 - b, wy0 + th, 0.08 * s - b), BLUE,
            vgrad(BLUE_TOP, BLUE_BOT, wy0, wy0 + th))
-    if s >= 32:
-        # ... with menu lines, only where there is room for them.
-        lx0 = wx0 + b + round(0.08 * s)
-        lh = max(1, round(s / 24))
-        for k in range(3):
-            ly = wy0 + th + round(0.1 * s) + k * round(0.13 * s)
-            sc.add(rrect(lx0, ly, lx0 + round(0.26 * s), ly + lh), LINE)
+    # ... with menu lines ...
+    lx0 = wx0 + b + round(0.08 * s)
+    lh = max(1, round(s / 24))
+    for k in range(3):
+        ly = wy0 + th + round(0.1 * s) + k * round(0.13 * s)
+        sc.add(rrect(lx0, ly, lx0 + round(0.26 * s), ly + lh), LINE)
     # ... carrying the product mark.
     tw = round(0.5 * s)
-    tx = wx1 - b - round(0.06 * s) - tw
+    tx = wx1 - b - tw - round(0.06 * s)
     ty = wy0 + th + (wy1 - b - wy0 - th - tw + 1) // 2
-    t_mark(sc, tx, ty, tw, rim=s >= 24)
-    # The shortcut badge: white box in the lower left with a curved arrow.
-    ow = 7 if s < 24 else round(0.44 * s)
+    t_mark(sc, tx, ty, tw)
+    shortcut_badge(sc, s, round(0.44 * s))
+    return sc
+
+
+def shortcut_badge(sc, s, ow):
+    # White box in the lower left corner holding a curved arrow.
     ox0, oy0 = 0, s - ow
     ob = max(1, round(s / 32))
     sc.add(rrect(ox0, oy0, ox0 + ow, oy0 + ow, 0.06 * s), FRAME)
     sc.add(rrect(ox0 + ob, oy0 + ob, ox0 + ow - ob, oy0 + ow - ob), WHITE)
     u = ow - 2 * ob           # inner box side
     ux, uy = ox0 + ob, oy0 + ob
-    thick = max(2.0, 0.2 * u)
-    cx, cy = ux + 0.74 * u, uy + 0.96 * u
-    r1 = 0.56 * u
+    # A quarter ring rising from the bottom edge, then a head pointing right;
+    # never thinner than two pixels so the 16 px arrow still reads.
+    thick = max(2.2, 0.3 * u)
+    cx, cy, r1 = ux + 0.64 * u, uy + u, 0.64 * u
+    hx, hy, hh = ux + 0.57 * u, uy + 0.5 * u, 0.43 * u
     sc.add(union(ring(cx, cy, r1 - thick, r1, 90.0, 180.0),
-                 poly([(cx - 0.02 * u, cy - r1 - 0.22 * u),
-                       (ux + 0.96 * u, cy - r1 + thick / 2),
-                       (cx - 0.02 * u, cy - r1 + thick + 0.22 * u)])),
+                 poly([(hx, hy - hh), (ux + u, hy), (hx, hy + hh)])),
            BLUE, vgrad(ARROW_TOP, ARROW_BOT, uy, uy + u))
-    return sc
 
 
 EDGE = (56, 36, 0)
@@ -349,7 +354,7 @@ def folder_scene(s):
     x0, x1 = round(0.03 * s), s - round(0.03 * s)
     ty0 = round(0.12 * s)
     by0 = round(0.2 * s)
-    y1 = s - round(0.1 * s)
+    y1 = s - max(1, round(0.08 * s))
     fy0 = round(0.34 * s)
     r = max(1.0, 0.06 * s)
     # Back panel with its tab, outlined so the folder reads on any background.
@@ -358,7 +363,7 @@ def folder_scene(s):
     sc.add(union(rrect(tab[0] + b, tab[1] + b, tab[2] - b, tab[3], r - b),
                  rrect(x0 + b, by0 + b, x1 - b, y1 - b, r - b)), BACK,
            vgrad(BACK_TOP, BACK_BOT, ty0, y1))
-    if s >= 24:
+    if s >= 32:
         # A sheet peeking out gives the folder depth where there are pixels for it.
         sc.add(rrect(x0 + round(0.1 * s), by0 + b + round(0.04 * s),
                      x1 - round(0.1 * s), fy0 + b), EDGE)
@@ -368,9 +373,10 @@ def folder_scene(s):
     sc.add(rrect(x0 + b, fy0 + b, x1 - b, y1 - b, r - b), FRONT,
            vgrad(FRONT_TOP, FRONT_BOT, fy0, y1))
     # The mark sits in the middle of the front panel.
-    tw = round(0.44 * s)
+    # Centred on whole pixels and clear of the panel's outline.
+    tw = min(round(0.44 * s), y1 - fy0 - 2 * b - 2)
     if (s - tw) % 2:
-        tw += 1
+        tw -= 1
     tx = (s - tw) // 2
     ty = fy0 + (y1 - fy0 - tw + 1) // 2
     t_mark(sc, tx, ty, tw, rim=s >= 24)

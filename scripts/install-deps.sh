@@ -15,6 +15,8 @@ packages=(
   fonts-wine fonts-wqy-microhei locales
   # independent readers of what the setup program writes
   liblnk-utils
+  # screenshots of the pages
+  imagemagick
 )
 
 # The Chinese locale Wine takes its texts and its ANSI code page (936) from.

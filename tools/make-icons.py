@@ -372,8 +372,7 @@ def folder_scene(s):
     sc.add(rrect(x0, fy0, x1, y1, r), EDGE)
     sc.add(rrect(x0 + b, fy0 + b, x1 - b, y1 - b, r - b), FRONT,
            vgrad(FRONT_TOP, FRONT_BOT, fy0, y1))
-    # The mark sits in the middle of the front panel.
-    # Centred on whole pixels and clear of the panel's outline.
+    # The mark sits mid-panel, on whole pixels and clear of the outline.
     tw = min(round(0.44 * s), y1 - fy0 - 2 * b - 2)
     if (s - tw) % 2:
         tw -= 1

@@ -1,11 +1,55 @@
-// The progress page. Not reached yet.
+// The progress page (dialog 104): starts the installation worker and shows
+// what it reports; the finish page replaces it when the worker is done.
+#include <windows.h>
+#include <stdlib.h>
+
+#include "file_system.h"
+#include "install_worker.h"
 #include "resource_ids.h"
+#include "setup_profile.h"
 #include "wizard_state.h"
 
-INT_PTR CALLBACK ProgressPageProc(HWND page, UINT message, WPARAM, LPARAM) {
-  if (message == WM_INITDIALOG) {
-    InitPage(page);
-    return TRUE;
+namespace {
+
+void OnInit(HWND page) {
+  InitPage(page);
+  EnableWindow(GetDlgItem(page, IDCANCEL), FALSE);
+  HWND progress = GetDlgItem(page, IDC_PROGRESS);
+  // An existing folder is never cleared: the payload's own files are
+  // overwritten and every other file stays where it is.
+  EnsureFolderPath(gInstallState.InstallDir);
+  HWND status = GetDlgItem(page, IDC_STATUS);
+  SetInstallRunning(true);
+  if (!StartInstallWorker(page, status, progress)) {
+    MessageBoxW(page, L"无法启动安装过程!", L"提示", MB_OK);
+    exit(1);
+  }
+}
+
+void OnDone(HWND page) {
+  SetInstallRunning(false);
+  gWizard.FinishPage = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_FINISH),
+                                          gWizard.Frame, FinishPageProc, 0);
+  ShowWindow(page, SW_HIDE);
+  ShowWindow(gWizard.FinishPage, SW_SHOWMAXIMIZED);
+}
+
+}  // namespace
+
+INT_PTR CALLBACK ProgressPageProc(HWND page, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      OnInit(page);
+      return TRUE;
+    case WM_INSTALL_DONE:
+      OnDone(page);
+      return TRUE;
+    case WM_INSTALL_ABORTED:
+      // The worker has shown why; nothing was installed.
+      exit(1);
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDCANCEL) ConfirmExit(page);
+      return TRUE;
   }
   return FALSE;
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "file_system.h"
 #include "resource_ids.h"
 #include "win32_test_util.h"
 
@@ -109,6 +110,74 @@ TEST_F(SetupProcess, ClosingTheFrameEndsWithZeroOnAnyPage) {
   ASSERT_NE(GetDlgItem(VisiblePage(frame_), IDC_AGREE), nullptr);
   PostMessageW(frame_, WM_CLOSE, 0, 0);
   EXPECT_EQ(ExitCode(), 0u) << "not a crash on unloading the library";
+}
+
+// The whole wizard in the real program, ended by Finish: with the launch
+// box ticked the installed program runs afterwards.
+class SetupToFinish : public SetupProcess {
+ protected:
+  void SetUp() override {
+    base_ = L"C:\\taviro-finish-" + std::to_wstring(GetCurrentProcessId());
+    testutil::RemoveTree(base_);
+    CreateDirectoryW(base_.c_str(), nullptr);
+    SetupProcess::SetUp();
+  }
+  void TearDown() override {
+    SetupProcess::TearDown();
+    testutil::RemoveTree(base_);
+  }
+  // Presses `id` once the visible page has it.
+  void PressWhenThere(int id) {
+    for (int i = 0; i < 100; ++i) {
+      HWND button = GetDlgItem(VisiblePage(frame_), id);
+      if (button != nullptr && IsWindowEnabled(button)) break;
+      Sleep(50);
+    }
+    Press(id);
+    Sleep(200);
+  }
+  void RunToFinishPage() {
+    PressWhenThere(IDC_NEXT);
+    PressWhenThere(IDC_AGREE);
+    PressWhenThere(IDC_NEXT);
+    for (int i = 0; i < 100 && GetDlgItem(VisiblePage(frame_), IDC_BROWSE) == nullptr; ++i) Sleep(50);
+    std::wstring dir = base_ + L"\\Taviro\\";
+    SendMessageW(GetDlgItem(VisiblePage(frame_), IDC_PATH_EDIT), WM_SETTEXT, 0,
+                 reinterpret_cast<LPARAM>(dir.c_str()));
+    PressWhenThere(IDC_NEXT);
+    PressWhenThere(IDC_INSTALL);
+    // The runtime notice comes during the installation; then the finish page.
+    for (int i = 0; i < 1200 && GetDlgItem(VisiblePage(frame_), IDC_LAUNCH) == nullptr; ++i) {
+      Found box = {info_.dwProcessId, nullptr};
+      EnumWindows(FindBox, reinterpret_cast<LPARAM>(&box));
+      if (box.frame != nullptr) PostMessageW(GetDlgItem(box.frame, IDOK), BM_CLICK, 0, 0);
+      Sleep(50);
+    }
+    ASSERT_NE(GetDlgItem(VisiblePage(frame_), IDC_LAUNCH), nullptr) << "no finish page";
+  }
+  std::wstring base_;
+};
+
+TEST_F(SetupToFinish, FinishWithoutTheLaunchBoxStartsNothing) {
+  RunToFinishPage();
+  PressWhenThere(IDOK);
+  EXPECT_EQ(ExitCode(), 0u);
+  Sleep(500);
+  EXPECT_EQ(FindProcessByName(L"Quelmar.exe"), -1);
+}
+
+TEST_F(SetupToFinish, FinishWithTheLaunchBoxStartsTheInstalledProgram) {
+  RunToFinishPage();
+  PressWhenThere(IDC_LAUNCH);
+  PressWhenThere(IDOK);
+  EXPECT_EQ(ExitCode(), 0u);
+  int32_t program = -1;
+  for (int i = 0; i < 100 && (program = FindProcessByName(L"Quelmar.exe")) == -1; ++i) Sleep(50);
+  ASSERT_NE(program, -1) << "the installed program is not running";
+  HANDLE p = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, static_cast<DWORD>(program));
+  TerminateProcess(p, 0);
+  WaitForSingleObject(p, 5000);
+  CloseHandle(p);
 }
 
 }  // namespace

@@ -10,7 +10,12 @@
 #include <thread>
 #include <vector>
 
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include "setup_profile.h"
 #include "win32_test_util.h"
+#include "wizard_state.h"
 
 namespace testutil {
 
@@ -89,6 +94,121 @@ inline bool Click(HWND page, int id) {
   SendMessageW(button, BM_CLICK, 0, 0);
   Pump();
   return true;
+}
+
+}  // namespace testutil
+
+namespace testutil {
+
+// Answers the next folder browser of this process: selects `path` and
+// presses OK, or presses Cancel when `path` is empty. The browser under
+// Wine may ignore a selection or land beside it, so when `caret` is given
+// the selection is repeated until the tree's caret item reads `caret`.
+// kBrowserRoot selects the tree's root item itself.
+const wchar_t kBrowserRoot[] = L"<root>";
+
+class BrowserAnswerer {
+ public:
+  explicit BrowserAnswerer(std::wstring path, std::wstring caret = L"")
+      : path_(std::move(path)), caret_(std::move(caret)), thread_([this] { Loop(); }) {}
+  ~BrowserAnswerer() {
+    stop_ = true;
+    thread_.join();
+  }
+  bool Answered() const { return answered_; }
+
+ private:
+  static BOOL CALLBACK Each(HWND window, LPARAM self) {
+    auto* me = reinterpret_cast<BrowserAnswerer*>(self);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    wchar_t cls[16] = L"";
+    GetClassNameW(window, cls, 16);
+    if (process != GetCurrentProcessId() || !IsWindowVisible(window) || wcscmp(cls, L"#32770") != 0 ||
+        FindWindowExW(window, nullptr, L"SysTreeView32", nullptr) == nullptr)
+      return TRUE;
+    me->browser_ = window;
+    return FALSE;
+  }
+  void Loop() {
+    while (!stop_ && !answered_) {
+      browser_ = nullptr;
+      EnumWindows(Each, reinterpret_cast<LPARAM>(this));
+      if (browser_ != nullptr) {
+        if (path_.empty()) {
+          PostMessageW(browser_, WM_COMMAND, IDCANCEL, 0);
+        } else {
+          HWND tree = FindWindowExW(browser_, nullptr, L"SysTreeView32", nullptr);
+          for (int i = 0; i < 10; ++i) {
+            if (path_ == kBrowserRoot) {
+              HTREEITEM root = TreeView_GetRoot(tree);
+              SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(root));
+            } else {
+              SendMessageW(browser_, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(path_.c_str()));
+            }
+            Sleep(200);
+            if (i > 0 && (caret_.empty() || CaretText(tree) == caret_)) break;
+          }
+          PostMessageW(browser_, WM_COMMAND, IDOK, 0);
+        }
+        answered_ = true;
+      }
+      Sleep(20);
+    }
+  }
+  static std::wstring CaretText(HWND tree) {
+    wchar_t text[MAX_PATH] = L"";
+    TVITEMW item{};
+    item.mask = TVIF_TEXT;
+    item.hItem = TreeView_GetSelection(tree);
+    item.pszText = text;
+    item.cchTextMax = MAX_PATH;
+    if (item.hItem == nullptr || !SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)))
+      return L"";
+    return text;
+  }
+  std::wstring path_, caret_;
+  std::atomic<bool> stop_{false}, answered_{false};
+  HWND browser_ = nullptr;
+  std::thread thread_;
+};
+
+// The wizard's frame for one test, torn down after it.
+struct FrameForTest {
+  FrameForTest() {
+    static bool registered = RegisterFrameClass(GetModuleHandleW(nullptr));
+    (void)registered;
+    gWizard = WizardState{};
+    ResetInstallState(&gInstallState, gSetupProfile);
+    gWizard.Frame = CreateFrameWindow(GetModuleHandleW(nullptr));
+    ShowWindow(gWizard.Frame, SW_SHOW);
+    UpdateWindow(gWizard.Frame);
+    Pump();
+  }
+  ~FrameForTest() {
+    SetInstallRunning(false);
+    if (IsWindow(gWizard.Frame)) DestroyWindow(gWizard.Frame);
+    Pump();
+    if (gWizard.RichEdit != nullptr) FreeLibrary(gWizard.RichEdit);
+    gWizard = WizardState{};
+  }
+};
+
+inline HWND VisiblePage() {
+  for (HWND page : {gWizard.WelcomePage, gWizard.LicencePage, gWizard.FolderPage,
+                    gWizard.ShortcutPage, gWizard.ProgressPage, gWizard.FinishPage})
+    if (page != nullptr && IsWindowVisible(page)) return page;
+  return nullptr;
+}
+
+inline std::wstring Text(HWND page, int id) {
+  wchar_t text[1024] = L"";
+  GetDlgItemTextW(page, id, text, 1024);
+  return text;
+}
+
+inline void SetText(HWND page, int id, const std::wstring& text) {
+  SendMessageW(GetDlgItem(page, id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
 }  // namespace testutil

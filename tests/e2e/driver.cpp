@@ -1,0 +1,400 @@
+// Drives the real setup program from outside, as a user would, from a
+// script of steps; reports every step and every page it sees. A step that
+// does not come true in time fails with what is on the screen, and a
+// picture of it.
+//
+// Usage: e2e_driver SETUP_EXE SCRIPT SHOT_DIR
+// Script: UTF-8, one step a line ('#' starts a comment):
+//   launch                          start SETUP_EXE
+//   page NAME                       wait for the page (welcome licence folder
+//                                   shortcut progress finish) [up to 90 s]
+//   click ID                        press a visible, enabled control
+//   expect-disabled ID              the control is there and disabled
+//   type ID TEXT                    replace an edit box's text
+//   expect-text ID TEXT             the control's text
+//   answer BUTTON CAPTION TEXT      a message box with that caption and text:
+//                                   press BUTTON (1 OK, 6 Yes, 7 No)
+//   browse LEAF PATH                the folder browser: select PATH (%VARS%
+//                                   expanded) until the tree shows LEAF, OK
+//   browse-root                     the folder browser: its root item, OK
+//   shot NAME                       picture of the frame (and a box over it)
+//   close                           close the frame as its close box does
+//   hold SECONDS                    the frame is still there after SECONDS
+//   exit CODE                       the program ends with CODE [up to 30 s]
+//   running EXE                     a process of that name runs
+//   stop EXE                        end every process of that name
+#include <windows.h>
+#include <commctrl.h>
+#include <shlobj.h>
+#include <tlhelp32.h>
+
+#include <stdio.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+PROCESS_INFORMATION gSetup{};
+std::wstring gShotDir;
+int gShotCount = 0;
+
+std::wstring Wide(const std::string& s) {
+  int n = MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, nullptr, 0);
+  std::wstring w(n > 0 ? n - 1 : 0, L'\0');
+  if (n > 1) MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, &w[0], n);
+  return w;
+}
+std::string Narrow(const std::wstring& w) {
+  int n = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string s(n > 0 ? n - 1 : 0, '\0');
+  if (n > 1) WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, &s[0], n, nullptr, nullptr);
+  return s;
+}
+
+std::wstring ClassOf(HWND w) {
+  wchar_t c[64] = L"";
+  GetClassNameW(w, c, 64);
+  return c;
+}
+std::wstring TextOf(HWND w) {
+  wchar_t t[1024] = L"";
+  DWORD_PTR result = 0;
+  SendMessageTimeoutW(w, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(t), SMTO_ABORTIFHUNG, 2000, &result);
+  return t;
+}
+
+struct Search {
+  DWORD process;
+  bool wantBox;
+  HWND found;
+};
+BOOL CALLBACK FindTopLevel(HWND w, LPARAM p) {
+  Search* s = reinterpret_cast<Search*>(p);
+  DWORD process = 0;
+  GetWindowThreadProcessId(w, &process);
+  if (process != s->process || !IsWindowVisible(w)) return TRUE;
+  bool dialog = ClassOf(w) == L"#32770";
+  if (s->wantBox ? dialog : TextOf(w) == L"Taviro安装程序" && !dialog) {
+    s->found = w;
+    return FALSE;
+  }
+  return TRUE;
+}
+HWND Frame() {
+  Search s = {gSetup.dwProcessId, false, nullptr};
+  EnumWindows(FindTopLevel, reinterpret_cast<LPARAM>(&s));
+  return s.found;
+}
+// A message box or a folder browser of the setup process.
+HWND Dialog() {
+  Search s = {gSetup.dwProcessId, true, nullptr};
+  EnumWindows(FindTopLevel, reinterpret_cast<LPARAM>(&s));
+  return s.found;
+}
+HWND VisiblePage() {
+  HWND frame = Frame();
+  if (frame == nullptr) return nullptr;
+  for (HWND c = GetWindow(frame, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT))
+    if (IsWindowVisible(c) && ClassOf(c) == L"#32770") return c;
+  return nullptr;
+}
+// Pages are told apart by the controls only they have.
+std::string PageName(HWND page) {
+  if (page == nullptr) return "none";
+  if (GetDlgItem(page, 1010)) return "licence";
+  if (GetDlgItem(page, 1006)) return "shortcut";
+  if (GetDlgItem(page, 1008)) return "progress";
+  if (GetDlgItem(page, 1002)) return "finish";
+  if (GetDlgItem(page, 3)) return "folder";
+  if (GetDlgItem(page, 1004)) return "welcome";
+  return "unknown";
+}
+
+void SaveShot(const std::string& name) {
+  HWND frame = Frame();
+  RECT r = {200, 200, 690, 540};
+  if (frame != nullptr) GetWindowRect(frame, &r);
+  HWND box = Dialog();
+  if (box != nullptr) {  // take in the box too, wherever it stands
+    RECT b;
+    GetWindowRect(box, &b);
+    UnionRect(&r, &r, &b);
+  }
+  int w = r.right - r.left, h = r.bottom - r.top;
+  if (w <= 0 || h <= 0) return;
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  HBITMAP bmp = CreateCompatibleBitmap(screen, w, h);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+  SelectObject(mem, old);
+  BITMAPINFOHEADER bi = {sizeof bi, w, h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  int stride = (w * 3 + 3) / 4 * 4;
+  std::vector<BYTE> bits(static_cast<size_t>(stride) * h);
+  GetDIBits(mem, bmp, 0, h, bits.data(), reinterpret_cast<BITMAPINFO*>(&bi), DIB_RGB_COLORS);
+  BITMAPFILEHEADER fh = {0x4D42, static_cast<DWORD>(sizeof fh + sizeof bi + bits.size()), 0, 0,
+                         sizeof fh + sizeof bi};
+  char prefix[8];
+  snprintf(prefix, sizeof prefix, "%02d-", ++gShotCount);
+  std::wstring path = gShotDir + L"\\" + Wide(prefix + name) + L".bmp";
+  FILE* f = _wfopen(path.c_str(), L"wb");
+  if (f != nullptr) {
+    fwrite(&fh, sizeof fh, 1, f);
+    fwrite(&bi, sizeof bi, 1, f);
+    fwrite(bits.data(), bits.size(), 1, f);
+    fclose(f);
+  }
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  printf("  picture %s\n", Narrow(path).c_str());
+}
+
+BOOL CALLBACK DumpChild(HWND w, LPARAM) {
+  if (IsWindowVisible(w))
+    printf("    [%d %s%s] %s\n", GetDlgCtrlID(w), Narrow(ClassOf(w)).c_str(),
+           IsWindowEnabled(w) ? "" : " disabled", Narrow(TextOf(w)).c_str());
+  return TRUE;
+}
+
+// What the user would see: the page, its controls, a box over it.
+void DumpScreen() {
+  HWND page = VisiblePage();
+  printf("  on screen: frame %s, page %s\n", Frame() ? "shown" : "absent", PageName(page).c_str());
+  if (page != nullptr) EnumChildWindows(page, DumpChild, 0);
+  if (HWND box = Dialog()) {
+    printf("  dialog \"%s\":\n", Narrow(TextOf(box)).c_str());
+    EnumChildWindows(box, DumpChild, 0);
+  }
+  SaveShot("failure");
+}
+
+template <typename F>
+bool Within(int ms, F done) {
+  DWORD end = GetTickCount() + ms;
+  do {
+    if (done()) return true;
+    Sleep(50);
+  } while (static_cast<LONG>(GetTickCount() - end) < 0);
+  return done();
+}
+
+std::string gLastPage;
+void NotePage() {
+  std::string name = PageName(VisiblePage());
+  if (name != gLastPage && name != "none") printf("  page: %s\n", name.c_str());
+  gLastPage = name;
+}
+
+HWND Control(int id) {
+  HWND page = VisiblePage();
+  return page != nullptr ? GetDlgItem(page, id) : nullptr;
+}
+
+int32_t FindProcess(const std::wstring& exe, bool terminate) {
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  PROCESSENTRY32W e;
+  e.dwSize = sizeof e;
+  int32_t found = -1;
+  for (BOOL more = Process32FirstW(snap, &e); more; more = Process32NextW(snap, &e)) {
+    if (exe != e.szExeFile) continue;
+    found = static_cast<int32_t>(e.th32ProcessID);
+    if (terminate) {
+      HANDLE p = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, e.th32ProcessID);
+      if (p != nullptr) {
+        TerminateProcess(p, 0);
+        WaitForSingleObject(p, 5000);
+        CloseHandle(p);
+      }
+    }
+  }
+  CloseHandle(snap);
+  return found;
+}
+
+// The caret item's text of a tree in the setup process.
+std::wstring RemoteCaretText(HWND tree) {
+  HTREEITEM item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+  if (item == nullptr) return L"";
+  HANDLE p = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE,
+                         gSetup.dwProcessId);
+  BYTE* remote = static_cast<BYTE*>(VirtualAllocEx(p, nullptr, 4096, MEM_COMMIT, PAGE_READWRITE));
+  TVITEMW tv{};
+  tv.mask = TVIF_TEXT;
+  tv.hItem = item;
+  tv.pszText = reinterpret_cast<wchar_t*>(remote + 512);
+  tv.cchTextMax = 1024;
+  WriteProcessMemory(p, remote, &tv, sizeof tv, nullptr);
+  SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(remote));
+  wchar_t text[1024] = L"";
+  ReadProcessMemory(p, remote + 512, text, sizeof text - 2, nullptr);
+  VirtualFreeEx(p, remote, 0, MEM_RELEASE);
+  CloseHandle(p);
+  return text;
+}
+
+bool Browse(const std::wstring& path, const std::wstring& leaf, bool root) {
+  HWND browser = nullptr;
+  if (!Within(10000, [&] {
+        browser = Dialog();
+        return browser != nullptr && FindWindowExW(browser, nullptr, L"SysTreeView32", nullptr);
+      }))
+    return false;
+  HWND tree = FindWindowExW(browser, nullptr, L"SysTreeView32", nullptr);
+  HANDLE p = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, gSetup.dwProcessId);
+  void* remote = VirtualAllocEx(p, nullptr, (path.size() + 1) * 2, MEM_COMMIT, PAGE_READWRITE);
+  WriteProcessMemory(p, remote, path.c_str(), (path.size() + 1) * 2, nullptr);
+  bool there = false;
+  for (int i = 0; i < 10 && !there; ++i) {
+    if (root) {
+      HTREEITEM top = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+      SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(top));
+    } else {
+      SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(remote));
+    }
+    Sleep(300);
+    there = i > 0 && (root || RemoteCaretText(tree) == leaf);
+  }
+  VirtualFreeEx(p, remote, 0, MEM_RELEASE);
+  CloseHandle(p);
+  if (!there) return false;
+  HWND ok = GetDlgItem(browser, IDOK);
+  return ok != nullptr && PostMessageW(ok, BM_CLICK, 0, 0);
+}
+
+// One step; false when it did not come true.
+bool Step(const std::wstring& exe, const std::string& line) {
+  std::istringstream in(line);
+  std::string verb, a;
+  in >> verb;
+  std::string rest;
+  std::getline(in >> std::ws, rest);
+  std::istringstream words(rest);
+  words >> a;
+  std::string afterFirst;
+  std::getline(words >> std::ws, afterFirst);
+
+  if (verb == "launch") {
+    std::wstring cmd = L"\"" + exe + L"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    if (!CreateProcessW(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &gSetup))
+      return false;
+    return Within(30000, [] { return Frame() != nullptr && VisiblePage() != nullptr; });
+  }
+  if (verb == "page") {
+    bool ok = Within(90000, [&] {
+      NotePage();
+      return PageName(VisiblePage()) == a && Dialog() == nullptr;
+    });
+    if (ok) Sleep(300);  // let it paint before a picture
+    return ok;
+  }
+  if (verb == "click") {
+    HWND c = Control(atoi(a.c_str()));
+    if (!Within(5000, [&] { return (c = Control(atoi(a.c_str()))) && IsWindowVisible(c) && IsWindowEnabled(c); }))
+      return false;
+    return PostMessageW(c, BM_CLICK, 0, 0);
+  }
+  if (verb == "expect-disabled") {
+    HWND c = Control(atoi(a.c_str()));
+    return c != nullptr && !IsWindowEnabled(c);
+  }
+  if (verb == "type") {
+    HWND c = Control(atoi(a.c_str()));
+    std::wstring text = Wide(afterFirst);
+    return c != nullptr && IsWindowEnabled(c) &&
+           SendMessageW(c, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  }
+  if (verb == "expect-text") {
+    return Within(5000, [&] {
+      HWND c = Control(atoi(a.c_str()));
+      return c != nullptr && Narrow(TextOf(c)) == afterFirst;
+    });
+  }
+  if (verb == "answer") {
+    std::istringstream parts(afterFirst);
+    std::string caption, text;
+    parts >> caption;
+    std::getline(parts >> std::ws, text);
+    HWND box = nullptr;
+    if (!Within(60000, [&] {
+          box = Dialog();
+          return box != nullptr && GetDlgItem(box, 0xFFFF) != nullptr;
+        }))
+      return false;
+    Sleep(300);
+    std::string seenCaption = Narrow(TextOf(box)), seenText = Narrow(TextOf(GetDlgItem(box, 0xFFFF)));
+    printf("  box \"%s\": %s\n", seenCaption.c_str(), seenText.c_str());
+    SaveShot("box");
+    HWND button = GetDlgItem(box, atoi(a.c_str()));
+    if (seenCaption != caption || seenText != text || button == nullptr) return false;
+    PostMessageW(button, BM_CLICK, 0, 0);
+    return Within(5000, [&] { return !IsWindow(box) || !IsWindowVisible(box); });
+  }
+  if (verb == "browse") {
+    wchar_t path[MAX_PATH];
+    if (!ExpandEnvironmentStringsW(Wide(afterFirst).c_str(), path, MAX_PATH)) return false;
+    return Browse(path, Wide(a), false);
+  }
+  if (verb == "browse-root") return Browse(L"", L"", true);
+  if (verb == "shot") {
+    SaveShot(a);
+    return true;
+  }
+  if (verb == "close") return PostMessageW(Frame(), WM_CLOSE, 0, 0);
+  if (verb == "hold") {
+    Sleep(atoi(a.c_str()) * 1000);
+    return Frame() != nullptr && WaitForSingleObject(gSetup.hProcess, 0) == WAIT_TIMEOUT;
+  }
+  if (verb == "exit") {
+    if (WaitForSingleObject(gSetup.hProcess, 30000) != WAIT_OBJECT_0) return false;
+    DWORD code = 999;
+    GetExitCodeProcess(gSetup.hProcess, &code);
+    printf("  exit code %lu\n", code);
+    return static_cast<int>(code) == atoi(a.c_str());
+  }
+  if (verb == "running") return Within(10000, [&] { return FindProcess(Wide(a), false) != -1; });
+  if (verb == "stop") {
+    FindProcess(Wide(a), true);
+    return true;
+  }
+  printf("  unknown step\n");
+  return false;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc != 4) {
+    fprintf(stderr, "usage: e2e_driver SETUP_EXE SCRIPT SHOT_DIR\n");
+    return 2;
+  }
+  setvbuf(stdout, nullptr, _IONBF, 0);
+  gShotDir = argv[3];
+  CreateDirectoryW(gShotDir.c_str(), nullptr);
+  std::ifstream script(argv[2]);
+  if (!script) {
+    fprintf(stderr, "cannot read %s\n", Narrow(argv[2]).c_str());
+    return 2;
+  }
+  int number = 0;
+  for (std::string line; std::getline(script, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line[start] == '#') continue;
+    line = line.substr(start);
+    printf("step %d: %s\n", ++number, line.c_str());
+    if (!Step(argv[1], line)) {
+      printf("FAILED at step %d: %s\n", number, line.c_str());
+      DumpScreen();
+      if (gSetup.hProcess != nullptr) TerminateProcess(gSetup.hProcess, 99);
+      return 1;
+    }
+  }
+  printf("all %d steps done\n", number);
+  return 0;
+}

@@ -9,6 +9,12 @@
 
 namespace {
 
+// The three interface ids, here rather than from libuuid, whose one object
+// file would bring some 36 KB of other ids into the program.
+const CLSID kShellLinkClass = {0x00021401, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+const IID kShellLinkW = {0x000214F9, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+const IID kPersistFile = {0x0000010B, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+
 // Sets a string value with its terminating NUL in the stored data.
 void SetString(HKEY key, const wchar_t* name, const wchar_t* data) {
   DWORD bytes = static_cast<DWORD>((TextLength(data, static_cast<size_t>(-1)) + 1) * sizeof(wchar_t));
@@ -77,11 +83,11 @@ int CreateShortcut(const TextUnit* target, const TextUnit* linkName, int csidl) 
   bool comStarted = SUCCEEDED(CoInitialize(nullptr));
   int result = 0;
   IShellLinkW* link = nullptr;
-  if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+  if (SUCCEEDED(CoCreateInstance(kShellLinkClass, nullptr, CLSCTX_INPROC_SERVER, kShellLinkW,
                                  reinterpret_cast<void**>(&link)))) {
     link->SetPath(target);
     IPersistFile* file = nullptr;
-    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+    if (SUCCEEDED(link->QueryInterface(kPersistFile, reinterpret_cast<void**>(&file)))) {
       file->Save(linkPath, TRUE);  // replaces an existing link of that name
       file->Release();
       result = 1;

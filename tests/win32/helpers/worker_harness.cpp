@@ -24,6 +24,7 @@ FILE* gEvents;
 CRITICAL_SECTION gLock;
 HWND gPage;
 DWORD gUiThread, gWatcherThread;
+ULONGLONG gStartTick, gDoneTick;
 WNDPROC gStaticProc, gProgressProc;
 
 void Event(const wchar_t* kind, const wchar_t* a = L"", const wchar_t* b = L"",
@@ -92,6 +93,7 @@ LRESULT CALLBACK PageProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     _snwprintf(cpu, 31, L"%llu", WorkerThreadMs());
     cpu[31] = 0;
     Event(L"worker-cpu-ms", cpu);
+    gDoneTick = GetTickCount64();
     Event(m == WM_INSTALL_DONE ? L"done" : L"aborted");
     PostQuitMessage(0);
     return 0;
@@ -154,6 +156,7 @@ int wmain(int argc, wchar_t** argv) {
 
   gUiThread = GetCurrentThreadId();
   CreateThread(nullptr, 0, BoxWatcher, nullptr, 0, &gWatcherThread);
+  gStartTick = GetTickCount64();
   if (!StartInstallWorker(gPage, status, progress)) {
     Event(L"nostart");
     return 3;
@@ -171,12 +174,15 @@ int wmain(int argc, wchar_t** argv) {
   PROCESS_MEMORY_COUNTERS memory = {};
   memory.cb = sizeof memory;
   GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
-  wchar_t cpu[32], peak[32];
+  wchar_t cpu[32], peak[32], elapsed[32];
   _snwprintf(cpu, 31, L"%llu", cpu100ns / 10000);
   cpu[31] = 0;
   _snwprintf(peak, 31, L"%lu", static_cast<unsigned long>(memory.PeakPagefileUsage));
   peak[31] = 0;
-  Event(L"figures", cpu, peak);
+  _snwprintf(elapsed, 31, L"%llu", gDoneTick - gStartTick);
+  elapsed[31] = 0;
+  // process cpu ms, peak private bytes, worker wall ms (start to done)
+  Event(L"figures", cpu, peak, elapsed);
   fclose(gEvents);
   return 0;
 }

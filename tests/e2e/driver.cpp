@@ -244,11 +244,15 @@ bool Browse(const std::wstring& path, const std::wstring& leaf, bool root) {
       }))
     return false;
   HWND tree = FindWindowExW(browser, nullptr, L"SysTreeView32", nullptr);
+  // The tree fills itself after the browser shows; a selection made before
+  // that is lost.
+  Within(5000, [&] { return SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0) != 0; });
+  Sleep(200);
   HANDLE p = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, gSetup.dwProcessId);
   void* remote = VirtualAllocEx(p, nullptr, (path.size() + 1) * 2, MEM_COMMIT, PAGE_READWRITE);
   WriteProcessMemory(p, remote, path.c_str(), (path.size() + 1) * 2, nullptr);
   bool there = false;
-  for (int i = 0; i < 10 && !there; ++i) {
+  for (int i = 0; i < 20 && !there; ++i) {
     if (root) {
       HTREEITEM top = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
       SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(top));

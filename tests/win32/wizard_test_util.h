@@ -139,7 +139,11 @@ class BrowserAnswerer {
           PostMessageW(browser_, WM_COMMAND, IDCANCEL, 0);
         } else {
           HWND tree = FindWindowExW(browser_, nullptr, L"SysTreeView32", nullptr);
-          for (int i = 0; i < 10; ++i) {
+          // The tree fills itself after the browser shows; a selection
+          // made before that is lost.
+          for (int i = 0; i < 100 && TreeView_GetRoot(tree) == nullptr; ++i) Sleep(50);
+          Sleep(200);
+          for (int i = 0; i < 20; ++i) {
             if (path_ == kBrowserRoot) {
               HTREEITEM root = TreeView_GetRoot(tree);
               SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(root));

@@ -37,12 +37,9 @@ void OnBrowse(HWND page) {
 
 // The typed folder must be one a folder can be made of; it is never cut.
 void OnNext(HWND page) {
-  wchar_t typed[kInstallDirUnits + 1];
-  int length = GetWindowTextLengthW(gPathEdit);
-  typed[0] = 0;
-  if (length < static_cast<int>(kInstallDirUnits)) GetWindowTextW(gPathEdit, typed, kInstallDirUnits + 1);
+  wchar_t typed[kInstallDirUnits];
   wchar_t folder[kInstallDirUnits];
-  if (length >= static_cast<int>(kInstallDirUnits) || !NormalizeInstallDir(typed, folder)) {
+  if (!ReadEditText(gPathEdit, typed, kInstallDirUnits) || !NormalizeInstallDir(typed, folder)) {
     MessageBoxW(page, L"安装目录无效，请输入完整的文件夹路径!", L"提示", MB_OK);
     return;
   }

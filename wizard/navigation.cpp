@@ -28,3 +28,11 @@ void GoBack(HWND current, HWND predecessor) {
 void ConfirmExit(HWND page) {
   if (MessageBoxW(page, L"你确定要退出安装程序吗?", L"提示:", MB_YESNO) == IDYES) exit(0);
 }
+
+bool ReadEditText(HWND edit, wchar_t* dest, size_t capacity) {
+  dest[0] = 0;
+  int length = GetWindowTextLengthW(edit);
+  if (length < 0 || static_cast<size_t>(length) >= capacity) return false;
+  GetWindowTextW(edit, dest, static_cast<int>(capacity));
+  return true;
+}

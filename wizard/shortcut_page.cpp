@@ -53,12 +53,9 @@ void OnBrowse(HWND page) {
 // The state is complete before the progress page, and with it the worker,
 // starts.
 void OnInstall(HWND page) {
-  wchar_t group[kGroupNameUnits + 1];
-  int length = GetWindowTextLengthW(gGroupEdit);
-  group[0] = 0;
-  if (length < static_cast<int>(kGroupNameUnits)) GetWindowTextW(gGroupEdit, group, kGroupNameUnits + 1);
+  wchar_t group[kGroupNameUnits];
   wchar_t startMenu[kStartMenuDirUnits] = {};
-  if (length >= static_cast<int>(kGroupNameUnits) || !IsValidGroupName(group) ||
+  if (!ReadEditText(gGroupEdit, group, kGroupNameUnits) || !IsValidGroupName(group) ||
       !TextCopy(startMenu, gInstallState.ProgramsDir) || !TextAppend(startMenu, L"\\") ||
       !TextAppend(startMenu, group)) {
     RefuseGroup(page);

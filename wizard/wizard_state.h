@@ -45,3 +45,6 @@ void GoForward(HWND current, HWND* target, int templateId, DLGPROC procedure);
 void GoBack(HWND current, HWND predecessor);
 // Cancel: asks, and on Yes ends the process with 0.
 void ConfirmExit(HWND page);
+// Reads an edit box whole into `dest` of `capacity` units; false (and an
+// empty `dest`) when the text does not fit: a typed text is never cut.
+bool ReadEditText(HWND edit, wchar_t* dest, size_t capacity);

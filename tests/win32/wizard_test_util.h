@@ -19,6 +19,15 @@
 
 namespace testutil {
 
+// A visible dialog window (message box, folder browser) of this process.
+inline bool IsOwnVisibleDialog(HWND window) {
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  wchar_t cls[16] = L"";
+  GetClassNameW(window, cls, 16);
+  return process == GetCurrentProcessId() && IsWindowVisible(window) && wcscmp(cls, L"#32770") == 0;
+}
+
 // Answers every message box of this process with `answer` and keeps
 // caption and text of each.
 class BoxAnswerer {
@@ -37,12 +46,7 @@ class BoxAnswerer {
  private:
   static BOOL CALLBACK Each(HWND window, LPARAM self) {
     auto* me = reinterpret_cast<BoxAnswerer*>(self);
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    wchar_t cls[16] = L"";
-    GetClassNameW(window, cls, 16);
-    if (process != GetCurrentProcessId() || !IsWindowVisible(window) || wcscmp(cls, L"#32770") != 0 ||
-        GetDlgItem(window, 0xFFFF) == nullptr || window == me->last_)
+    if (!IsOwnVisibleDialog(window) || GetDlgItem(window, 0xFFFF) == nullptr || window == me->last_)
       return TRUE;
     wchar_t caption[256] = L"", text[512] = L"";
     GetWindowTextW(window, caption, 256);
@@ -120,12 +124,7 @@ class BrowserAnswerer {
  private:
   static BOOL CALLBACK Each(HWND window, LPARAM self) {
     auto* me = reinterpret_cast<BrowserAnswerer*>(self);
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    wchar_t cls[16] = L"";
-    GetClassNameW(window, cls, 16);
-    if (process != GetCurrentProcessId() || !IsWindowVisible(window) || wcscmp(cls, L"#32770") != 0 ||
-        FindWindowExW(window, nullptr, L"SysTreeView32", nullptr) == nullptr)
+    if (!IsOwnVisibleDialog(window) || FindWindowExW(window, nullptr, L"SysTreeView32", nullptr) == nullptr)
       return TRUE;
     me->browser_ = window;
     return FALSE;

@@ -252,7 +252,9 @@ bool Browse(const std::wstring& path, const std::wstring& leaf, bool root) {
   void* remote = VirtualAllocEx(p, nullptr, (path.size() + 1) * 2, MEM_COMMIT, PAGE_READWRITE);
   WriteProcessMemory(p, remote, path.c_str(), (path.size() + 1) * 2, nullptr);
   bool there = false;
-  for (int i = 0; i < 20 && !there; ++i) {
+  // Under load the tree expands slowly: keep selecting, for at most 15 s.
+  DWORD end = GetTickCount() + 15000;
+  for (int i = 0; !there && static_cast<LONG>(GetTickCount() - end) < 0; ++i) {
     if (root) {
       HTREEITEM top = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
       SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(top));

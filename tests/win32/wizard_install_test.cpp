@@ -89,7 +89,7 @@ TEST(FolderPage, BrowseFillsTheBoxWithATrailingSeparator) {
     {
       BrowserAnswerer browser(c.pick, c.caret);
       EXPECT_TRUE(Click(folder, IDC_BROWSE));
-      EXPECT_TRUE(browser.Answered());
+      EXPECT_TRUE(browser.Matched()) << "the browser never showed " << Narrow(c.pick);
     }
     EXPECT_EQ(Narrow(Text(folder, IDC_PATH_EDIT)), Narrow(c.shown));
   }
@@ -130,7 +130,7 @@ TEST(ShortcutPage, GroupBrowseNestsAndTheProgramsFolderRestores) {
     SetText(page, IDC_PATH_EDIT, L"typed group");
     BrowserAnswerer browser(s.pick, s.caret);
     EXPECT_TRUE(Click(page, IDC_BROWSE));
-    EXPECT_TRUE(browser.Answered());
+    EXPECT_TRUE(browser.Matched()) << "the browser never showed " << Narrow(s.pick);
     EXPECT_EQ(Narrow(Text(page, IDC_PATH_EDIT)), s.shown) << Narrow(s.pick);
     EXPECT_EQ(Narrow(gInstallState.GroupName), s.shown);
   }

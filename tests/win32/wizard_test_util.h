@@ -120,6 +120,7 @@ class BrowserAnswerer {
     thread_.join();
   }
   bool Answered() const { return answered_; }
+  bool Matched() const { return matched_; }
 
  private:
   static BOOL CALLBACK Each(HWND window, LPARAM self) {
@@ -142,7 +143,10 @@ class BrowserAnswerer {
           // made before that is lost.
           for (int i = 0; i < 100 && TreeView_GetRoot(tree) == nullptr; ++i) Sleep(50);
           Sleep(200);
-          for (int i = 0; i < 20; ++i) {
+          // Under load the tree expands slowly: keep selecting, for at most
+          // 15 s; a selection that never lands is cancelled, not taken.
+          DWORD end = GetTickCount() + 15000;
+          for (int i = 0; !matched_ && static_cast<LONG>(GetTickCount() - end) < 0; ++i) {
             if (path_ == kBrowserRoot) {
               HTREEITEM root = TreeView_GetRoot(tree);
               SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(root));
@@ -150,9 +154,9 @@ class BrowserAnswerer {
               SendMessageW(browser_, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(path_.c_str()));
             }
             Sleep(200);
-            if (i > 0 && (caret_.empty() || CaretText(tree) == caret_)) break;
+            matched_ = i > 0 && (caret_.empty() || CaretText(tree) == caret_);
           }
-          PostMessageW(browser_, WM_COMMAND, IDOK, 0);
+          PostMessageW(browser_, WM_COMMAND, matched_ ? IDOK : IDCANCEL, 0);
         }
         answered_ = true;
       }
@@ -171,7 +175,7 @@ class BrowserAnswerer {
     return text;
   }
   std::wstring path_, caret_;
-  std::atomic<bool> stop_{false}, answered_{false};
+  std::atomic<bool> stop_{false}, answered_{false}, matched_{false};
   HWND browser_ = nullptr;
   std::thread thread_;
 };

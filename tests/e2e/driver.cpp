@@ -266,9 +266,25 @@ bool Browse(const std::wstring& path, const std::wstring& leaf, bool root) {
   }
   VirtualFreeEx(p, remote, 0, MEM_RELEASE);
   CloseHandle(p);
-  if (!there) return false;
-  HWND ok = GetDlgItem(browser, IDOK);
-  return ok != nullptr && PostMessageW(ok, BM_CLICK, 0, 0);
+  HWND button = GetDlgItem(browser, there ? IDOK : IDCANCEL);
+  if (button != nullptr) PostMessageW(button, BM_CLICK, 0, 0);
+  return there;
+}
+
+// Wine's browser, under load, may not show a folder at all the first time:
+// as a user would, cancel and browse again (the page's Browse, id 3), at
+// most three times.
+bool BrowseWithRetry(const std::wstring& path, const std::wstring& leaf, bool root) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (attempt > 0) {
+      printf("  the browser did not show it; browsing again\n");
+      if (!Within(5000, [] { return Dialog() == nullptr; })) return false;
+      HWND browse = Control(3);
+      if (browse == nullptr || !PostMessageW(browse, BM_CLICK, 0, 0)) return false;
+    }
+    if (Browse(path, leaf, root)) return true;
+  }
+  return false;
 }
 
 // One step; false when it did not come true.
@@ -344,9 +360,9 @@ bool Step(const std::wstring& exe, const std::string& line) {
   if (verb == "browse") {
     wchar_t path[MAX_PATH];
     if (!ExpandEnvironmentStringsW(Wide(afterFirst).c_str(), path, MAX_PATH)) return false;
-    return Browse(path, Wide(a), false);
+    return BrowseWithRetry(path, Wide(a), false);
   }
-  if (verb == "browse-root") return Browse(L"", L"", true);
+  if (verb == "browse-root") return BrowseWithRetry(L"", L"", true);
   if (verb == "shot") {
     SaveShot(a);
     return true;

@@ -103,6 +103,13 @@ TEST(FolderPage, BrowseFillsTheBoxWithATrailingSeparator) {
 }
 
 TEST(ShortcutPage, GroupBrowseNestsAndTheProgramsFolderRestores) {
+  // The folders exist before the shell first looks at the Programs folder.
+  wchar_t programs[MAX_PATH];
+  SHGetSpecialFolderPathW(nullptr, programs, CSIDL_PROGRAMS, FALSE);
+  std::wstring a = std::wstring(programs) + L"\\TaviroTestA";
+  std::wstring b = std::wstring(programs) + L"\\TaviroTestB";
+  CreateDirectoryW(a.c_str(), nullptr);
+  CreateDirectoryW(b.c_str(), nullptr);
   FrameForTest frame;
   HWND folder = ToFolderPage();
   SetText(folder, IDC_PATH_EDIT, L"C:\\taviro-unused\\");
@@ -111,14 +118,7 @@ TEST(ShortcutPage, GroupBrowseNestsAndTheProgramsFolderRestores) {
   ASSERT_EQ(VisiblePage(), page);
   EXPECT_EQ(Narrow(Text(page, IDC_PATH_EDIT)), "Tavirov2.0");
   EXPECT_EQ(SendMessageW(GetDlgItem(page, IDC_DESKTOP_ICON), BM_GETCHECK, 0, 0), BST_CHECKED);
-  wchar_t programs[MAX_PATH];
-  SHGetSpecialFolderPathW(nullptr, programs, CSIDL_PROGRAMS, FALSE);
   EXPECT_STREQ(gInstallState.ProgramsDir, programs);
-
-  std::wstring a = std::wstring(programs) + L"\\TaviroTestA";
-  std::wstring b = std::wstring(programs) + L"\\TaviroTestB";
-  CreateDirectoryW(a.c_str(), nullptr);
-  CreateDirectoryW(b.c_str(), nullptr);
   struct Step {
     std::wstring pick, caret;
     const char* shown;
@@ -127,10 +127,16 @@ TEST(ShortcutPage, GroupBrowseNestsAndTheProgramsFolderRestores) {
                      // The Programs folder itself: the group again, the typed text gone.
                      {kBrowserRoot, L"", "TaviroTestB\\TaviroTestA\\Tavirov2.0"}};
   for (const Step& s : steps) {
-    SetText(page, IDC_PATH_EDIT, L"typed group");
-    BrowserAnswerer browser(s.pick, s.caret);
-    EXPECT_TRUE(Click(page, IDC_BROWSE));
-    EXPECT_TRUE(browser.Matched()) << "the browser never showed " << Narrow(s.pick);
+    // Wine's browser, under load, may not show a folder at all the first
+    // time; as a user would, cancel and browse again (at most three times).
+    bool matched = false;
+    for (int attempt = 0; attempt < 3 && !matched; ++attempt) {
+      SetText(page, IDC_PATH_EDIT, L"typed group");
+      BrowserAnswerer browser(s.pick, s.caret);
+      EXPECT_TRUE(Click(page, IDC_BROWSE));
+      matched = browser.Matched();
+    }
+    EXPECT_TRUE(matched) << "the browser never showed " << Narrow(s.pick);
     EXPECT_EQ(Narrow(Text(page, IDC_PATH_EDIT)), s.shown) << Narrow(s.pick);
     EXPECT_EQ(Narrow(gInstallState.GroupName), s.shown);
   }

@@ -31,3 +31,8 @@ int ClearFolder(const TextUnit* folder);
 // The id of a running process whose executable's file name equals `name`
 // exactly (case-sensitive), from a fresh snapshot; -1 when there is none.
 int32_t FindProcessByName(const TextUnit* name);
+
+// The same for processes created at or after `since` (FILETIME units, UTC):
+// those a process started then may have handed over to. A process whose
+// creation time cannot be read counts as one of them.
+int32_t FindProcessByNameSince(const TextUnit* name, uint64_t since);

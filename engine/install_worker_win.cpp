@@ -81,12 +81,48 @@ void SelfRegister(const TextUnit* path, const PayloadEntry& entry, const Reporte
   FreeLibrary(library);
 }
 
-// Holds while a process named RuntimeInstallerFile runs: waits on the
-// process itself, then looks again (the installer may hand over to a
-// second process of that name). A short sleep only where it cannot be
-// opened, so the wait never spins.
-void WaitForRuntimeInstaller() {
-  for (int32_t id; (id = FindProcessByName(gSetupProfile.RuntimeInstallerFile)) != -1;) {
+// The runtime installer the worker started: its own process, and when it
+// was started, so that only processes it hands over to are waited for.
+struct RuntimeInstaller {
+  bool started;
+  HANDLE process;      // null once waited for, or when the shell gave none
+  uint64_t startTime;  // FILETIME units, taken just before the start
+};
+
+uint64_t Now() {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  return static_cast<uint64_t>(now.dwHighDateTime) << 32 | now.dwLowDateTime;
+}
+
+void StartRuntimeInstaller(const TextUnit* path, HWND owner, RuntimeInstaller* runtime) {
+  SHELLEXECUTEINFOW run = {};
+  run.cbSize = sizeof run;
+  run.fMask = SEE_MASK_NOCLOSEPROCESS;
+  run.hwnd = owner;
+  run.lpVerb = L"open";
+  run.lpFile = path;
+  run.nShow = SW_SHOWNORMAL;
+  runtime->startTime = Now();
+  if (!ShellExecuteExW(&run)) return;
+  runtime->started = true;
+  runtime->process = run.hProcess;
+}
+
+// Nothing is looked up before the worker has started the runtime installer.
+// Then it waits on the installer's own process, and after that on any
+// process of that name started since (the installer may hand over to a
+// second one). A short sleep only where one cannot be opened, so the wait
+// never spins.
+void WaitForRuntimeInstaller(RuntimeInstaller* runtime) {
+  if (!runtime->started) return;
+  if (runtime->process != nullptr) {
+    WaitForSingleObject(runtime->process, INFINITE);
+    CloseHandle(runtime->process);
+    runtime->process = nullptr;
+  }
+  for (int32_t id; (id = FindProcessByNameSince(gSetupProfile.RuntimeInstallerFile,
+                                                runtime->startTime)) != -1;) {
     HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(id));
     if (process != nullptr) {
       WaitForSingleObject(process, INFINITE);
@@ -98,7 +134,7 @@ void WaitForRuntimeInstaller() {
 }
 
 void InstallEntry(const PayloadEntry& entry, const TextUnit* systemDir, const Reporter& report,
-                  bool* attempted) {
+                  RuntimeInstaller* runtime, bool* attempted) {
   *attempted = false;
   TextUnit folder[kTargetPathUnits], path[kTargetPathUnits];
   bool composed = ComposeTargetFolder(entry, gInstallState.InstallDir, systemDir, folder) &&
@@ -111,7 +147,8 @@ void InstallEntry(const PayloadEntry& entry, const TextUnit* systemDir, const Re
   // A path that does not fit is not written under a cut name.
   if (!composed || !WriteTarget(path, entry)) ShowWriteFailure(entry.FileName);
 
-  if (TextEqual(entry.FileName, gSetupProfile.RuntimeInstallerFile)) {
+  const bool isRuntime = TextEqual(entry.FileName, gSetupProfile.RuntimeInstallerFile);
+  if (isRuntime) {
     MessageBoxW(report.page, L"为了程序能正常运行，即将安装运行库...", L"提示", MB_OK);
     report.Status(L"安装运行库 ...");
   } else {
@@ -121,8 +158,11 @@ void InstallEntry(const PayloadEntry& entry, const TextUnit* systemDir, const Re
 
   if (IsFlagSet(entry.RegisterFlag)) SelfRegister(path, entry, report);
   if (IsFlagSet(entry.HiddenFlag)) SetFileAttributesW(path, FILE_ATTRIBUTE_HIDDEN);
-  if (entry.Location == LOC_RUN)
+  if (entry.Location == LOC_RUN && isRuntime) {
+    StartRuntimeInstaller(path, report.page, runtime);
+  } else if (entry.Location == LOC_RUN) {
     ShellExecuteW(report.page, L"open", path, nullptr, nullptr, SW_SHOWNORMAL);
+  }
 }
 
 }  // namespace
@@ -148,12 +188,13 @@ DWORD WINAPI InstallWorker(void* startRecord) {
   const int32_t count = payload.EntryCount;
   uint32_t position = kContainerCountSize;
   PayloadEntry entry;
+  RuntimeInstaller runtime = {false, nullptr, 0};
   for (int32_t i = 0; i < count; ++i) {
     if (!ReadPayloadEntry(payload, position, &entry, &position, nullptr)) break;
     bool attempted;
-    InstallEntry(entry, systemDir, report, &attempted);
+    InstallEntry(entry, systemDir, report, &runtime, &attempted);
     if (!attempted) continue;  // skipped: no wait, no progress, no pause
-    WaitForRuntimeInstaller();
+    WaitForRuntimeInstaller(&runtime);
     SendMessageW(report.progress, PBM_SETPOS, static_cast<WPARAM>(ProgressPosition(i + 1, count)), 0);
     Sleep(100);
   }

@@ -4,18 +4,40 @@
 
 #include "file_system.h"
 
-int32_t FindProcessByName(const TextUnit* name) {
+namespace {
+
+uint64_t CreationTime(DWORD id) {
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+  if (process == nullptr) return UINT64_MAX;
+  FILETIME created, exited, kernel, user;
+  uint64_t result = UINT64_MAX;
+  if (GetProcessTimes(process, &created, &exited, &kernel, &user))
+    result = static_cast<uint64_t>(created.dwHighDateTime) << 32 | created.dwLowDateTime;
+  CloseHandle(process);
+  return result;
+}
+
+// The first process named `name` created at or after `since` (0: any).
+int32_t FindProcess(const TextUnit* name, uint64_t since) {
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
   if (snapshot == INVALID_HANDLE_VALUE) return -1;
   PROCESSENTRY32W entry;
   entry.dwSize = sizeof entry;
   int32_t found = -1;
   for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-    if (TextEqual(entry.szExeFile, name)) {
+    if (TextEqual(entry.szExeFile, name) && (since == 0 || CreationTime(entry.th32ProcessID) >= since)) {
       found = static_cast<int32_t>(entry.th32ProcessID);
       break;
     }
   }
   CloseHandle(snapshot);
   return found;
+}
+
+}  // namespace
+
+int32_t FindProcessByName(const TextUnit* name) { return FindProcess(name, 0); }
+
+int32_t FindProcessByNameSince(const TextUnit* name, uint64_t since) {
+  return FindProcess(name, since);
 }

@@ -286,27 +286,37 @@ TEST_F(Worker, HoldsWhileTheRuntimeInstallerRuns) {
   EXPECT_TRUE(Exists(cwd_ + L"\\vcredist_x86.exe"));
 }
 
-TEST_F(Worker, ARuntimeInstallerAlreadyRunningHoldsTheFirstEntry) {
+// A process of that name that ran before the setup started its own holds
+// nothing; one the setup's installer hands over to holds the worker.
+TEST_F(Worker, WaitsForItsOwnRuntimeInstallerAndWhatItHandsOverTo) {
   std::wstring elsewhere = base_ + L"\\running";
   CreateDirectoryW(elsewhere.c_str(), nullptr);
   std::wstring exe = elsewhere + L"\\vcredist_x86.exe";
-  ASSERT_TRUE(CopyFileW(testutil::FromUnixPath(TAVIRO_FAKE_RUNTIME_EXE).c_str(), exe.c_str(), FALSE));
+  ASSERT_TRUE(CopyFileW(testutil::FromUnixPath(TAVIRO_SLEEPER_EXE).c_str(), exe.c_str(), FALSE));
   STARTUPINFOW si{};
   si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  std::wstring line = L"\"" + exe + L"\"";
-  SetEnvironmentVariableW(L"TAVIRO_FAKE_RUNTIME_MS", L"2500");
-  // It leaves its marker where the harness looks: the harness's folder.
+  PROCESS_INFORMATION earlier{};
+  std::wstring line = L"\"" + exe + L"\" 60000";
   ASSERT_TRUE(CreateProcessW(exe.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr,
-                             cwd_.c_str(), &si, &pi));
-  CloseHandle(pi.hThread);
-  std::vector<Event> events = Run(Pack({File(L"a.txt", "a", L"1"), File(L"b.txt", "b", L"1")}));
-  WaitForSingleObject(pi.hProcess, 10000);
-  CloseHandle(pi.hProcess);
+                             elsewhere.c_str(), &si, &earlier));
+  CloseHandle(earlier.hThread);
+
+  SetEnvironmentVariableW(L"TAVIRO_FAKE_RUNTIME_HANDOVER", L"1");
+  std::vector<Event> events = Run(Pack({
+      File(L"a.txt", "a", L"1"),
+      File(L"vcredist_x86.exe", Read(testutil::FromUnixPath(TAVIRO_FAKE_RUNTIME_EXE)), L"0"),
+      File(L"b.txt", "b", L"1"),
+  }));
+  SetEnvironmentVariableW(L"TAVIRO_FAKE_RUNTIME_HANDOVER", nullptr);
+  EXPECT_EQ(WaitForSingleObject(earlier.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT))
+      << "the worker waited for a process it did not start";
+  TerminateProcess(earlier.hProcess, 0);
+  CloseHandle(earlier.hProcess);
   std::vector<std::string> progress;
   for (const Event& e : events)
     if (e.kind == "progress") progress.push_back(e.a + " " + e.b);
-  EXPECT_EQ(progress, (std::vector<std::string>{"50 ended", "100 ended"}));
+  // The installer itself exits at once; its second copy leaves the marker.
+  EXPECT_EQ(progress, (std::vector<std::string>{"33 running", "66 ended", "100 ended"}));
 }
 
 TEST_F(Worker, FailedWritesAreReportedAndTheNextEntryFollows) {

@@ -1,17 +1,47 @@
 // Stands in for the runtime installer in the worker tests: runs for
-// TAVIRO_FAKE_RUNTIME_MS milliseconds (default 2000), then leaves
-// runtime-ended.marker in its current folder and exits 0.
+// TAVIRO_FAKE_RUNTIME_MS milliseconds (default 2000; "forever": never
+// ends), then leaves runtime-ended.marker in its current folder and exits
+// with TAVIRO_FAKE_RUNTIME_EXIT (default 0). With TAVIRO_FAKE_RUNTIME_HANDOVER
+// set it hands over as some installers do: starts a second copy of itself,
+// which does all of that, and exits 0 at once.
 #include <windows.h>
 
 #include <stdlib.h>
+#include <string.h>
 
-int main() {
+namespace {
+
+DWORD Setting(const char* name, DWORD fallback, bool* present = nullptr) {
   char value[32];
-  DWORD n = GetEnvironmentVariableA("TAVIRO_FAKE_RUNTIME_MS", value, sizeof value);
-  DWORD ms = n > 0 && n < sizeof value ? static_cast<DWORD>(atoi(value)) : 2000;
-  Sleep(ms);
+  DWORD n = GetEnvironmentVariableA(name, value, sizeof value);
+  if (present != nullptr) *present = n > 0 && n < sizeof value;
+  if (n == 0 || n >= sizeof value) return fallback;
+  if (strcmp(value, "forever") == 0) return INFINITE;
+  return static_cast<DWORD>(strtoul(value, nullptr, 10));
+}
+
+}  // namespace
+
+int main(int argc, char**) {
+  bool handover = false;
+  Setting("TAVIRO_FAKE_RUNTIME_HANDOVER", 0, &handover);
+  if (handover && argc < 2) {
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    wchar_t line[MAX_PATH + 16] = L"\"";
+    wcscat(wcscat(wcscat(line, self), L"\""), L" child");
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessW(self, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+      return 9;
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    return 0;
+  }
+  Sleep(Setting("TAVIRO_FAKE_RUNTIME_MS", 2000));
   HANDLE marker = CreateFileW(L"runtime-ended.marker", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   CloseHandle(marker);
-  return 0;
+  return static_cast<int>(Setting("TAVIRO_FAKE_RUNTIME_EXIT", 0));
 }

@@ -82,6 +82,11 @@ TEST_F(PackTool, PackThenListPlanAndVerify) {
   EXPECT_EQ(fs::file_size(dir_ / "out.dat"), 4 + 3 * 940 + 4 + 0 + 2u);
   EXPECT_NE(Slurp(dir_ / "out.d").find("out.dat: "), std::string::npos);
   EXPECT_NE(Slurp(dir_ / "out.d").find("files/Quelmar.exe"), std::string::npos);
+  // With no inputs the build tool takes the depfile for missing and repacks
+  // on every build: the manifest itself is always one.
+  Write("empty.toml", "");
+  ASSERT_EQ(Run("pack empty.toml -o empty.dat --depfile empty.d").exit, 0);
+  EXPECT_EQ(Slurp(dir_ / "empty.d"), "empty.dat: empty.toml\n");
 
   Result list = Run("list out.dat");
   EXPECT_EQ(list.exit, 0) << list.err;

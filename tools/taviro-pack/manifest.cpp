@@ -128,7 +128,9 @@ bool PackManifest(const std::string& manifestPath, std::vector<uint8_t>* contain
   std::vector<ManifestEntry> entries;
   if (!LoadManifest(manifestPath, &entries, error)) return false;
   PayloadWriter writer;
-  inputs->clear();
+  // The manifest is an input too: a build tool reads an empty list as no
+  // dependency information at all and repacks every time.
+  inputs->assign(1, manifestPath);
   for (const ManifestEntry& e : entries) {
     PayloadWriteError why;
     if (!writer.Add(e.File, &why)) {

@@ -24,7 +24,8 @@ struct ManifestEntry {
 bool LoadManifest(const std::string& manifestPath, std::vector<ManifestEntry>* entries,
                   std::string* error);
 
-// Loads the manifest's files into a writer; on error names the line of the
+// Loads the manifest's files into a writer and names the files it read
+// (the manifest first) in `inputs`; on error names the line of the
 // text that does not fit its field.
 bool PackManifest(const std::string& manifestPath, std::vector<uint8_t>* container,
                   std::vector<std::string>* inputs, std::string* error);

@@ -1,9 +1,11 @@
 # Taviro setup icons: draws setup.ico, shortcut.ico and folder.ico pixel by pixel
-# and writes them as classic-DIB .ico files into resources/icons (stdlib only).
+# and writes them as .ico files into resources/icons (stdlib only): classic DIB
+# images for the small sizes, PNG-compressed ones for the large.
 
 import math
 import os
 import struct
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT_DIR = os.path.normpath(os.path.join(HERE, '..', 'resources', 'icons'))
@@ -223,13 +225,53 @@ def dib(size, bpp, pixels):
     return header + palette + bytes(xor) + mask
 
 
+def _png_chunk(kind, data):
+    return struct.pack('>I', len(data)) + kind + data + \
+        struct.pack('>I', zlib.crc32(kind + data) & 0xffffffff)
+
+
+def _paeth(a, b, c):
+    p = a + b - c
+    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+    return a if pa <= pb and pa <= pc else (b if pb <= pc else c)
+
+
+def png(size, pixels):
+    """One 32 bpp image as an 8-bit RGBA PNG, which icon loaders read since
+    Vista. Each row takes the filter with the smallest sum of magnitudes, the
+    usual heuristic; the output is the same on every run."""
+    raw = bytearray()
+    prev = bytes(size * 4)
+    for j in range(size):
+        row = bytes(c for p in pixels[j * size:(j + 1) * size] for c in p)
+        left = bytes(4) + row[:-4]
+        upleft = bytes(4) + prev[:-4]
+        candidates = [
+            row,
+            bytes((x - a) & 255 for x, a in zip(row, left)),
+            bytes((x - b) & 255 for x, b in zip(row, prev)),
+            bytes((x - (a + b) // 2) & 255 for x, a, b in zip(row, left, prev)),
+            bytes((x - _paeth(a, b, c)) & 255
+                  for x, a, b, c in zip(row, left, prev, upleft)),
+        ]
+        cost = [sum(v if v < 128 else 256 - v for v in f) for f in candidates]
+        kind = cost.index(min(cost))
+        raw.append(kind)
+        raw += candidates[kind]
+        prev = row
+    header = struct.pack('>IIBBBBB', size, size, 8, 6, 0, 0, 0)
+    return (b'\x89PNG\r\n\x1a\n' + _png_chunk(b'IHDR', header) +
+            _png_chunk(b'IDAT', zlib.compress(bytes(raw), 9)) +
+            _png_chunk(b'IEND', b''))
+
+
 def write_ico(path, images):
-    """images: list of (size, bpp, pixels) in directory order."""
-    blobs = [dib(s, bpp, px) for s, bpp, px in images]
+    """images: list of (size, bpp, pixels, as_png) in directory order."""
+    blobs = [png(s, px) if as_png else dib(s, bpp, px) for s, bpp, px, as_png in images]
     head = struct.pack('<HHH', 0, 1, len(images))
     offset = 6 + 16 * len(images)
     entries = b''
-    for (s, bpp, _), blob in zip(images, blobs):
+    for (s, bpp, _, _), blob in zip(images, blobs):
         dim = 0 if s >= 256 else s
         entries += struct.pack('<BBBBHHII', dim, dim, 16 if bpp == 4 else 0, 0,
                                1, bpp, len(blob), offset)
@@ -238,14 +280,14 @@ def write_ico(path, images):
         f.write(head + entries + b''.join(blobs))
 
 
-def build(path, scene_for, sizes, depths):
-    images = []
-    for s in sizes:
+def build(path, scene_for, images):
+    """images: (size, bpp) pairs; 32 bpp images from PNG_FROM px up are PNG."""
+    out = []
+    for s, bpp in images:
         p4, p8, p32 = render(scene_for(s), s)
-        by_depth = {4: p4, 8: p8, 32: p32}
-        for bpp in depths:
-            images.append((s, bpp, by_depth[bpp]))
-    write_ico(path, images)
+        pixels = {4: p4, 8: p8, 32: p32}[bpp]
+        out.append((s, bpp, pixels, bpp == 32 and s >= PNG_FROM))
+    write_ico(path, out)
 
 
 # ---------------------------------------------------------------- the art
@@ -382,14 +424,24 @@ def folder_scene(s):
     return sc
 
 
+# 32 bpp images this size and larger are stored as PNG.
+PNG_FROM = 48
+
+
 def main():
     os.makedirs(OUT_DIR, exist_ok=True)
     # setup.ico stays a single 16-colour image: the oldest loaders take it as is.
-    build(os.path.join(OUT_DIR, 'setup.ico'), setup_scene, [32], [4])
+    build(os.path.join(OUT_DIR, 'setup.ico'), setup_scene, [(32, 4)])
+    # Only 32 bpp images: every display since Vista runs in true colour, where
+    # the loader never picks a palette image. The shortcut icon is also the
+    # program's file icon (its first group), seen from 16 px in lists to 256 px
+    # in the shell's largest views.
     build(os.path.join(OUT_DIR, 'shortcut.ico'), shortcut_scene,
-          [16, 32, 48], [4, 8, 32])
+          [(16, 32), (24, 32), (32, 32), (48, 32), (256, 32)])
+    # The folder icon is only the folder page's header icon: the system's icon
+    # size at 100 % to 300 % display scale.
     build(os.path.join(OUT_DIR, 'folder.ico'), folder_scene,
-          [16, 24, 32, 48, 96], [4, 8, 32])
+          [(32, 32), (48, 32), (96, 32)])
 
 
 if __name__ == '__main__':

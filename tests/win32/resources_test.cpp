@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -252,30 +255,105 @@ TEST_F(SetupResources, EveryResourceIsChinesePrc) {
     EXPECT_NE(std::find(all.begin(), all.end(), wanted), all.end()) << wanted;
 }
 
-TEST_F(SetupResources, IconGroupsHoldTheirSizesAndDepths) {
-  struct Case {
-    int id;
-    std::vector<int> sizes, depths;
-  } const cases[] = {{IDI_SETUP, {32}, {4}},
-                     {IDI_SHORTCUT, {16, 32, 48}, {4, 8, 32}},
-                     {IDI_FOLDER, {16, 24, 32, 48, 96}, {4, 8, 32}}};
-  for (const Case& c : cases) {
+// Every image of every group, as the group lists it: its size, its depth and
+// whether it is stored as PNG (the large ones, read by the loader since Vista).
+struct IconImage {
+  int size, depth;
+  bool png;
+  bool operator<(const IconImage& o) const { return size < o.size; }
+  bool operator==(const IconImage& o) const {
+    return size == o.size && depth == o.depth && png == o.png;
+  }
+};
+
+void PrintTo(const IconImage& i, std::ostream* os) {
+  *os << i.size << "px/" << i.depth << (i.png ? "/png" : "/dib");
+}
+
+struct IconGroupCase {
+  int id;
+  std::vector<IconImage> images;
+};
+
+const IconGroupCase kIconGroups[] = {
+    {IDI_SETUP, {{32, 4, false}}},
+    {IDI_SHORTCUT, {{16, 32, false}, {24, 32, false}, {32, 32, false}, {48, 32, true}, {256, 32, true}}},
+    {IDI_FOLDER, {{32, 32, false}, {48, 32, true}, {96, 32, true}}},
+};
+
+TEST_F(SetupResources, IconGroupsHoldTheirSizesDepthsAndFormats) {
+  for (const IconGroupCase& c : kIconGroups) {
     SCOPED_TRACE(c.id);
     DWORD size = 0;
     const BYTE* group = Find(RT_GROUP_ICON, c.id, &size);
     ASSERT_NE(group, nullptr);
     WORD count = *reinterpret_cast<const WORD*>(group + 4);
-    std::vector<std::pair<int, int>> images;
+    std::vector<IconImage> images;
     for (WORD i = 0; i < count; ++i) {
       const BYTE* e = group + 6 + 14 * i;  // GRPICONDIRENTRY
-      images.push_back({e[0] == 0 ? 256 : e[0], *reinterpret_cast<const WORD*>(e + 6)});
+      DWORD imageSize = 0;
+      const BYTE* image = Find(RT_ICON, *reinterpret_cast<const WORD*>(e + 12), &imageSize);
+      ASSERT_NE(image, nullptr) << "image " << i;
+      ASSERT_GE(imageSize, 8u);
+      images.push_back({e[0] == 0 ? 256 : e[0], *reinterpret_cast<const WORD*>(e + 6),
+                        memcmp(image, "\x89PNG\r\n\x1a\n", 8) == 0});
     }
-    std::vector<std::pair<int, int>> expected;
-    for (int s : c.sizes)
-      for (int d : c.depths) expected.push_back({s, d});
     std::sort(images.begin(), images.end());
-    EXPECT_EQ(images, expected);
+    EXPECT_EQ(images, c.images);
   }
+}
+
+// Each image loaded at its own size and drawn, on white and on black: a
+// picture that fails to decode loads as nothing or draws nothing opaque.
+TEST_F(SetupResources, EveryIconImageLoadsAndDraws) {
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  ReleaseDC(nullptr, screen);
+  for (const IconGroupCase& c : kIconGroups) {
+    for (const IconImage& image : c.images) {
+      SCOPED_TRACE(testing::Message() << "icon " << c.id << ", " << image.size << " px");
+      const int s = image.size;
+      HICON icon = static_cast<HICON>(
+          LoadImageW(module_, MAKEINTRESOURCEW(c.id), IMAGE_ICON, s, s, LR_DEFAULTCOLOR));
+      ASSERT_NE(icon, nullptr);
+      ICONINFO info = {};
+      ASSERT_TRUE(GetIconInfo(icon, &info));
+      BITMAP bm = {};
+      GetObjectW(info.hbmColor != nullptr ? info.hbmColor : info.hbmMask, sizeof bm, &bm);
+      if (info.hbmColor) DeleteObject(info.hbmColor);
+      DeleteObject(info.hbmMask);
+      EXPECT_EQ(bm.bmWidth, s) << "a different image was picked";
+
+      BITMAPINFO bi = {};
+      bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+      bi.bmiHeader.biWidth = s;
+      bi.bmiHeader.biHeight = -s;  // top row first
+      bi.bmiHeader.biPlanes = 1;
+      bi.bmiHeader.biBitCount = 32;
+      std::vector<DWORD> drawn[2];
+      for (int k = 0; k < 2; ++k) {
+        void* bits = nullptr;
+        HBITMAP target = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        ASSERT_NE(target, nullptr);
+        HGDIOBJ old = SelectObject(dc, target);
+        memset(bits, k == 0 ? 0xFF : 0x00, static_cast<size_t>(s) * s * 4);
+        EXPECT_TRUE(DrawIconEx(dc, 0, 0, icon, s, s, 0, nullptr, DI_NORMAL));
+        GdiFlush();
+        const DWORD* px = static_cast<const DWORD*>(bits);
+        drawn[k].assign(px, px + s * s);
+        SelectObject(dc, old);
+        DeleteObject(target);
+      }
+      // Opaque pixels come out the same on both backgrounds; the drawings
+      // here cover well over a third of their square.
+      size_t opaque = 0;
+      for (size_t i = 0; i < drawn[0].size(); ++i)
+        if ((drawn[0][i] & 0xFFFFFF) == (drawn[1][i] & 0xFFFFFF)) ++opaque;
+      EXPECT_GT(opaque, drawn[0].size() / 3);
+      DestroyIcon(icon);
+    }
+  }
+  DeleteDC(dc);
 }
 
 TEST_F(SetupResources, VersionAndManifestSayWhatTheProgramIs) {

@@ -193,6 +193,7 @@ DWORD WINAPI InstallWorker(void* startRecord) {
     if (!ReadPayloadEntry(payload, position, &entry, &position, nullptr)) break;
     bool attempted;
     InstallEntry(entry, systemDir, report, &runtime, &attempted);
+    ReleasePayloadPages(entry);
     if (!attempted) continue;  // skipped: no wait, no progress, no pause
     WaitForRuntimeInstaller(&runtime);
     SendMessageW(report.progress, PBM_SETPOS, static_cast<WPARAM>(ProgressPosition(i + 1, count)), 0);

@@ -14,3 +14,7 @@ constexpr unsigned short kResourceLanguage = SETUP_RESOURCE_LANGUAGE;
 bool OpenPayloadContainer(PayloadContainer* container);
 
 void ClosePayloadContainer(PayloadContainer* container);
+
+// Drops the pages of an entry's data from the process's working set, where
+// the system allows it, once the entry has been written.
+void ReleasePayloadPages(const PayloadEntry& entry);

@@ -28,10 +28,11 @@ ULONGLONG gStartTick, gDoneTick;
 WNDPROC gStaticProc, gProgressProc;
 
 void Event(const wchar_t* kind, const wchar_t* a = L"", const wchar_t* b = L"",
-           const wchar_t* c = L"") {
+           const wchar_t* c = L"", const wchar_t* d = L"") {
   EnterCriticalSection(&gLock);
   wchar_t line[2048];
-  _snwprintf(line, 2047, L"%ls\t%ls\t%ls\t%ls", kind, a, b, c);
+  _snwprintf(line, 2047, d[0] != 0 ? L"%ls\t%ls\t%ls\t%ls\t%ls" : L"%ls\t%ls\t%ls\t%ls", kind, a,
+             b, c, d);
   line[2047] = 0;
   char utf8[8192];
   int n = WideCharToMultiByte(CP_UTF8, 0, line, -1, utf8, sizeof utf8, nullptr, nullptr);
@@ -167,22 +168,26 @@ int wmain(int argc, wchar_t** argv) {
     DispatchMessageW(&message);
   }
 
-  // Figures for the benchmarks: processor time and peak private memory.
+  // Figures for the benchmarks: processor time, peak private memory and
+  // peak resident set.
   FILETIME created, exited, kernel, user;
   GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
   ULONGLONG cpu100ns = Ticks(kernel) + Ticks(user);
   PROCESS_MEMORY_COUNTERS memory = {};
   memory.cb = sizeof memory;
   GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
-  wchar_t cpu[32], peak[32], elapsed[32];
+  wchar_t cpu[32], peak[32], elapsed[32], resident[32];
   _snwprintf(cpu, 31, L"%llu", cpu100ns / 10000);
   cpu[31] = 0;
   _snwprintf(peak, 31, L"%lu", static_cast<unsigned long>(memory.PeakPagefileUsage));
   peak[31] = 0;
   _snwprintf(elapsed, 31, L"%llu", gDoneTick - gStartTick);
   elapsed[31] = 0;
-  // process cpu ms, peak private bytes, worker wall ms (start to done)
-  Event(L"figures", cpu, peak, elapsed);
+  _snwprintf(resident, 31, L"%lu", static_cast<unsigned long>(memory.PeakWorkingSetSize));
+  resident[31] = 0;
+  // process cpu ms, peak private bytes, worker wall ms (start to done),
+  // peak resident bytes
+  Event(L"figures", cpu, peak, elapsed, resident);
   fclose(gEvents);
   return 0;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the run command need.
 # Does nothing when they are all present, so every entry point can call it.
+# Usage: scripts/install-deps.sh [bench]   (bench: also what bench/run needs)
 set -euo pipefail
 
 packages=(
@@ -18,6 +19,10 @@ packages=(
   # screenshots of the pages
   imagemagick
 )
+if [ "${1:-}" = bench ]; then
+  # the peer installer the benchmarks measure beside the setup program
+  packages+=(nsis)
+fi
 
 # The Chinese locale Wine takes its texts and its ANSI code page (936) from.
 locale_ready() { locale -a 2>/dev/null | grep -qix 'zh_CN.utf8'; }

@@ -12,11 +12,12 @@ if(NOT EXISTS "${TAVIRO_PACK}")
                       "(cmake --preset native && cmake --build --preset native), or set TAVIRO_PACK.")
 endif()
 
-# Packs MANIFEST into OUTPUT at build time; the tool names the files it read
-# in a depfile, so a changed product file repacks.
+# Packs MANIFEST into OUTPUT (and its SHA-256 into OUTPUT.sha256) at build
+# time; the tool names the files it read in a depfile, so a changed product
+# file repacks.
 function(taviro_pack_payload output manifest)
   add_custom_command(
-    OUTPUT "${output}"
+    OUTPUT "${output}" "${output}.sha256"
     COMMAND "${TAVIRO_PACK}" pack "${manifest}" -o "${output}" --depfile "${output}.d"
     DEPENDS "${manifest}" "${TAVIRO_PACK}" ${ARGN}
     DEPFILE "${output}.d"

@@ -7,6 +7,7 @@
 
 #include "file_system.h"
 #include "integration.h"
+#include "payload_digest.h"
 #include "payload_resource.h"
 #include "progress.h"
 #include "setup_profile.h"
@@ -165,6 +166,36 @@ void InstallEntry(const PayloadEntry& entry, const TextUnit* systemDir, const Re
   }
 }
 
+// From this size on the digest takes long enough to be seen: say so and
+// move the bar while it is computed.
+constexpr uint32_t kLargePayloadBytes = 8u << 20;
+
+void ShowDigestProgress(const void* context, uint32_t done, uint32_t total) {
+  const Reporter* report = static_cast<const Reporter*>(context);
+  WPARAM position = static_cast<WPARAM>(static_cast<uint64_t>(done) * 100 / total);
+  SendMessageW(report->progress, PBM_SETPOS, position, 0);
+}
+
+// The container against the digest recorded at pack time; a missing
+// digest counts as a damaged payload, like a mismatch.
+bool PayloadDigestChecks(const PayloadContainer& payload, const Reporter& report) {
+  uint8_t recorded[kPayloadDigestBytes];
+  if (!ReadRecordedPayloadDigest(recorded)) return false;
+  const bool large = payload.Size >= kLargePayloadBytes;
+  if (large) report.Status(L"正在校验安装数据...");
+  bool ok = PayloadMatchesDigest(payload, recorded, large ? ShowDigestProgress : nullptr, &report);
+  if (large) SendMessageW(report.progress, PBM_SETPOS, 0, 0);  // the files start from 0
+  return ok;
+}
+
+// Nothing has been written: the page ends the program with exit code 1.
+DWORD AbortDamagedPayload(PayloadContainer* payload, const Reporter& report) {
+  ClosePayloadContainer(payload);
+  MessageBoxW(report.page, L"安装数据已损坏，无法继续安装!", L"提示", MB_OK);
+  SendMessageW(report.page, WM_INSTALL_ABORTED, 0, 0);
+  return 1;
+}
+
 }  // namespace
 
 DWORD WINAPI InstallWorker(void* startRecord) {
@@ -174,12 +205,9 @@ DWORD WINAPI InstallWorker(void* startRecord) {
 
   // The whole container is checked before anything is written.
   PayloadContainer payload;
-  if (!OpenPayloadContainer(&payload) || !CheckPayloadContainer(payload, nullptr)) {
-    ClosePayloadContainer(&payload);
-    MessageBoxW(report.page, L"安装数据已损坏，无法继续安装!", L"提示", MB_OK);
-    SendMessageW(report.page, WM_INSTALL_ABORTED, 0, 0);
-    return 1;
-  }
+  if (!OpenPayloadContainer(&payload) || !CheckPayloadContainer(payload, nullptr))
+    return AbortDamagedPayload(&payload, report);
+  if (!PayloadDigestChecks(payload, report)) return AbortDamagedPayload(&payload, report);
 
   TextUnit systemDir[kSystemDirUnits];
   UINT length = GetSystemDirectoryW(systemDir, kSystemDirUnits);

@@ -21,6 +21,7 @@
 
 #define IDR_LICENCE 113  // type "RTF": the licence agreement
 #define IDR_PAYLOAD 114  // type "DAT": the product's files
+#define IDR_PAYLOAD_DIGEST 115  // type "DAT": SHA-256 of resource 114, 32 bytes
 
 // Controls.
 #define IDC_BROWSE 3

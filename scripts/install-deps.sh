@@ -8,6 +8,8 @@ packages=(
   # native build, tests, fuzzing
   cmake ninja-build g++ make pkg-config
   googletest libgtest-dev libtomlplusplus-dev
+  # SHA-256 of the payload in taviro-pack
+  libssl-dev
   clang-14 libclang-rt-14-dev
   # cross build of the 32-bit setup program
   g++-mingw-w64-i686-posix mingw-w64-tools

@@ -43,9 +43,12 @@ class PackTool : public ::testing::Test {
     std::ofstream(dir_ / name, std::ios::binary) << text;
   }
 
-  Result Run(const std::string& args) {
-    std::string cmd = "cd '" + dir_.string() + "' && '" TAVIRO_PACK_PATH "' " + args +
-                      " 2>'" + (dir_ / "stderr").string() + "'";
+  Result Run(const std::string& args) { return Shell("'" TAVIRO_PACK_PATH "' " + args); }
+
+  // A command line run in the scratch folder.
+  Result Shell(const std::string& command) {
+    std::string cmd =
+        "cd '" + dir_.string() + "' && " + command + " 2>'" + (dir_ / "stderr").string() + "'";
     FILE* p = popen(cmd.c_str(), "r");
     std::string out;
     char buf[4096];
@@ -57,6 +60,16 @@ class PackTool : public ::testing::Test {
 
   fs::path dir_;
 };
+
+std::string Hex(const std::string& bytes) {
+  std::string out;
+  char two[3];
+  for (unsigned char b : bytes) {
+    snprintf(two, sizeof two, "%02x", b);
+    out += two;
+  }
+  return out;
+}
 
 const char kManifest[] =
     "[[file]]\n"
@@ -88,12 +101,19 @@ TEST_F(PackTool, PackThenListPlanAndVerify) {
   ASSERT_EQ(Run("pack empty.toml -o empty.dat --depfile empty.d").exit, 0);
   EXPECT_EQ(Slurp(dir_ / "empty.d"), "empty.dat: empty.toml\n");
 
+  // The digest beside the container, as coreutils computes it.
+  Result sum = Shell("sha256sum out.dat");
+  ASSERT_EQ(sum.exit, 0);
+  const std::string hex = sum.out.substr(0, 64);
+  EXPECT_EQ(Hex(Slurp(dir_ / "out.dat.sha256")), hex);
+
   Result list = Run("list out.dat");
   EXPECT_EQ(list.exit, 0) << list.err;
   EXPECT_EQ(list.out,
             "1\t4\ta.dll\t1\t1\tbin\ttrue\t\n"
             "2\t0\t说明.txt\t 2\t2\t\t\tTRUE\n"
-            "3\t2\tQuelmar.exe\t1\t1\t\t\t\n");
+            "3\t2\tQuelmar.exe\t1\t1\t\t\t\n"
+            "sha256\t" + hex + "\tmatches the recorded digest\n");
 
   Result plan = Run("plan out.dat --install-dir 'D:\\Apps\\'");
   EXPECT_EQ(plan.exit, 0) << plan.err;
@@ -107,7 +127,59 @@ TEST_F(PackTool, PackThenListPlanAndVerify) {
 
   Result verify = Run("verify out.dat");
   EXPECT_EQ(verify.exit, 0);
-  EXPECT_NE(verify.out.find("well-formed, 3 entries"), std::string::npos);
+  EXPECT_NE(verify.out.find("well-formed, 3 entries, 2830 bytes, sha256 " + hex +
+                            " (matches the recorded digest)"),
+            std::string::npos)
+      << verify.out;
+}
+
+// A container whose bytes no longer match its digest is refused by every
+// command that reads it; one without a digest beside it is only said to
+// have none, but a setup program without one is refused, as the setup
+// program refuses it.
+TEST_F(PackTool, DigestIsCheckedByEveryReader) {
+  Write("m.toml", kManifest);
+  ASSERT_EQ(Run("pack m.toml -o out.dat").exit, 0);
+  const std::string bytes = Slurp(dir_ / "out.dat");
+  const std::string digest = Slurp(dir_ / "out.dat.sha256");
+  auto flipped = [&](size_t at, char bit) {
+    std::string b = bytes;
+    b[at] ^= bit;
+    return b;
+  };
+  struct Case {
+    const char* what;
+    std::string container, digest;
+    int exit;
+    const char* message;
+  } const cases[] = {
+      {"data bit", flipped(4 + 940, 0x01), digest, 1, "does not match"},
+      {"last bit", flipped(bytes.size() - 1, char(0x80)), digest, 1, "does not match"},
+      {"header bit", flipped(4 + 2 * 940 + 4 + 4, 0x04), digest, 1, "does not match"},
+      {"digest cut", bytes, digest.substr(1), 1, "holds 31 bytes, not a SHA-256"},
+      {"no digest", bytes, "", 0, "no recorded digest"},
+  };
+  for (const Case& k : cases) {
+    Write("c.dat", k.container);
+    fs::remove(dir_ / "c.dat.sha256");
+    if (!k.digest.empty()) Write("c.dat.sha256", k.digest);
+    for (const char* command : {"verify c.dat", "list c.dat", "plan c.dat --install-dir x"}) {
+      SCOPED_TRACE(std::string(k.what) + ": " + command);
+      Result r = Run(command);
+      EXPECT_EQ(r.exit, k.exit) << r.err;
+      if (k.exit != 0) {
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("c.dat: damaged payload: "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(k.message), std::string::npos) << r.err;
+      } else if (std::string(command).substr(0, 4) != "plan") {
+        EXPECT_NE(r.out.find(k.message), std::string::npos) << r.out;
+      }
+    }
+  }
+  Result program = Run("verify '" TAVIRO_FIXTURES "/small-setup.exe'");
+  EXPECT_EQ(program.exit, 1);
+  EXPECT_NE(program.err.find("damaged payload: no digest (resource DAT/115)"), std::string::npos)
+      << program.err;
 }
 
 TEST_F(PackTool, PlanMarksPathsThatDoNotFit) {
@@ -154,6 +226,7 @@ TEST_F(PackTool, ManifestErrorsNameTheLineAndLeaveNoOutput) {
     EXPECT_EQ(r.exit, 1);
     EXPECT_NE(r.err.find(k.message), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir_ / "out.dat"));
+    EXPECT_FALSE(fs::exists(dir_ / "out.dat.sha256"));
     EXPECT_FALSE(fs::exists(dir_ / "out.d"));
     for (const auto& e : fs::directory_iterator(dir_))
       EXPECT_EQ(e.path().filename().string().find(".tmp."), std::string::npos);

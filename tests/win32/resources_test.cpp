@@ -250,8 +250,8 @@ TEST_F(SetupResources, EveryResourceIsChinesePrc) {
   EnumResourceTypesW(module_, EachType, reinterpret_cast<LONG_PTR>(&all));
   ASSERT_GE(all.size(), 6u + 3u + 2u);
   for (const std::string& r : all) EXPECT_EQ(r.substr(r.rfind('/')), "/2052") << r;
-  for (const char* wanted : {"DAT/114/2052", "RTF/113/2052", "24/1/2052", "16/1/2052",
-                             "14/106/2052", "14/107/2052", "14/110/2052"})
+  for (const char* wanted : {"DAT/114/2052", "DAT/115/2052", "RTF/113/2052", "24/1/2052",
+                             "16/1/2052", "14/106/2052", "14/107/2052", "14/110/2052"})
     EXPECT_NE(std::find(all.begin(), all.end(), wanted), all.end()) << wanted;
 }
 

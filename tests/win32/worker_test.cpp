@@ -9,6 +9,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "payload_digest.h"
 #include "payload_writer.h"
 #include "win32_test_util.h"
 
@@ -61,8 +62,17 @@ class Worker : public ::testing::Test {
   }
   void TearDown() override { testutil::RemoveTree(base_); }
 
-  // Runs the harness with `payload` as its DAT/114 resource (none when
-  // `withResource` is false) and returns its events.
+  // The payload's SHA-256 as its DAT/115 resource beside it.
+  static std::vector<uint8_t> DigestOf(const std::vector<uint8_t>& payload) {
+    std::vector<uint8_t> digest(kPayloadDigestBytes);
+    EXPECT_TRUE(ComputeSha256(payload.data(), static_cast<uint32_t>(payload.size()), digest.data(),
+                              nullptr, nullptr));
+    return digest;
+  }
+
+  // Runs the harness with `payload` as its DAT/114 resource and its digest
+  // (or `digest_` when a case sets one) as DAT/115; neither when
+  // `withResource` is false. Returns its events.
   std::vector<Event> Run(const std::vector<uint8_t>& payload, bool withResource = true,
                          const std::wstring& installDir = L"") {
     std::wstring exe = cwd_ + L"\\harness.exe";
@@ -74,6 +84,11 @@ class Worker : public ::testing::Test {
       EXPECT_TRUE(UpdateResourceW(update, L"DAT", MAKEINTRESOURCEW(114), 2052,
                                   const_cast<uint8_t*>(payload.data()),
                                   static_cast<DWORD>(payload.size())));
+      std::vector<uint8_t> digest = digest_.empty() ? DigestOf(payload) : digest_;
+      if (digest != kNoDigest) {
+        EXPECT_TRUE(UpdateResourceW(update, L"DAT", MAKEINTRESOURCEW(115), 2052, digest.data(),
+                                    static_cast<DWORD>(digest.size())));
+      }
       EXPECT_TRUE(EndUpdateResourceW(update, FALSE));
     }
     std::wstring dir = installDir.empty() ? install_ : installDir;
@@ -118,7 +133,11 @@ class Worker : public ::testing::Test {
     return t;
   }
 
+  // A `digest_` that puts no DAT/115 into the harness.
+  static inline const std::vector<uint8_t> kNoDigest = {'n', 'o', 'n', 'e'};
+
   std::wstring base_, install_, cwd_;
+  std::vector<uint8_t> digest_;
 };
 
 // The demo payload with the runtime libraries absent from the system
@@ -369,6 +388,61 @@ TEST_F(Worker, DamagedOrMissingPayloadInstallsNothing) {
     EXPECT_EQ(events[1].kind, "aborted");
     EXPECT_FALSE(Exists(install_ + L"a.txt"));
   }
+}
+
+// A flipped bit anywhere (file data, a header, the count) passes or fails
+// the structural check, but never the digest; a missing or cut digest is
+// damage too. Nothing is written in any case.
+TEST_F(Worker, PayloadThatDoesNotMatchItsDigestInstallsNothing) {
+  std::vector<uint8_t> good = Pack({File(L"a.txt", "a", L"1"), File(L"b.txt", "bbbb", L"1")});
+  const std::vector<uint8_t> digest = DigestOf(good);
+  auto flipped = [&](size_t at, uint8_t bit) {
+    std::vector<uint8_t> p = good;
+    p[at] ^= bit;
+    return p;
+  };
+  std::vector<uint8_t> cutDigest(digest.begin(), digest.end() - 1);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> payload, digest;
+  } const cases[] = {
+      {"first file's data", flipped(4 + 940, 0x01), digest},
+      {"last byte", flipped(good.size() - 1, 0x80), digest},
+      {"a name in a header", flipped(4 + 940 + 1 + 4, 0x02), digest},
+      {"no digest", good, kNoDigest},
+      {"digest of 31 bytes", good, cutDigest},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    digest_ = k.digest;
+    std::vector<Event> events = Run(k.payload);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].kind + "|" + events[0].a + "|" + events[0].b + "|" + events[0].c,
+              "box|提示|安装数据已损坏，无法继续安装!|page");
+    EXPECT_EQ(events[1].kind, "aborted");
+    EXPECT_FALSE(Exists(install_ + L"a.txt"));
+    EXPECT_FALSE(Exists(install_ + L"b.txt"));
+  }
+}
+
+// A large payload shows that it is being checked and moves the bar for it;
+// the files then start the bar from 0 again.
+TEST_F(Worker, LargePayloadShowsItsCheck) {
+  std::string big(9u << 20, 'x');
+  std::vector<Event> events =
+      Run(Pack({File(L"big.bin", big, L"1"), File(L"small.txt", "s", L"1")}));
+  ASSERT_GE(events.size(), 3u);
+  EXPECT_EQ(events[0].kind + "|" + events[0].a, "status|正在校验安装数据...");
+  std::vector<int> positions = Positions(events);
+  // Ten pieces (nine of 1 MiB and the rest), rising to 100, then 0 before
+  // the two files.
+  ASSERT_EQ(positions.size(), 10u + 1u + 2u);
+  for (size_t i = 1; i < 10; ++i) EXPECT_LT(positions[i - 1], positions[i]);
+  EXPECT_EQ(positions[9], 100);
+  EXPECT_EQ(positions[10], 0);
+  EXPECT_EQ(std::vector<int>(positions.end() - 2, positions.end()), (std::vector<int>{50, 100}));
+  EXPECT_EQ(Read(install_ + L"big.bin").size(), big.size());
+  EXPECT_EQ(events.back().kind, "done");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "digest.h"
 #include "manifest.h"
 #include "payload_format.h"
 #include "pe_resource.h"
@@ -26,10 +28,13 @@ const char kUsage[] =
     "  taviro-pack list FILE\n"
     "  taviro-pack plan FILE --install-dir DIR [--system-dir DIR]\n"
     "  taviro-pack verify FILE\n"
-    "FILE is a container or a setup program that carries one (resource DAT/114).\n";
+    "FILE is a container or a setup program that carries one (resource DAT/114).\n"
+    "pack writes the container's SHA-256 beside it (OUT.dat.sha256); a setup program\n"
+    "carries it as resource DAT/115, and list and verify check it.\n";
 
 constexpr uint16_t kPayloadLanguage = 2052;
 constexpr uint16_t kPayloadId = 114;
+constexpr uint16_t kDigestId = 115;
 
 int Usage() {
   fputs(kUsage, stderr);
@@ -72,16 +77,32 @@ std::string FaultText(const PayloadFault& f) {
   return s.str();
 }
 
-// Loads FILE and the container in it: the whole file, or the payload
-// resource of a setup program.
-bool LoadContainerBytes(const std::string& path, std::vector<uint8_t>* bytes) {
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes) {
   std::ifstream in(fs::u8path(path), std::ios::binary);
-  if (!in) {
+  if (!in) return false;
+  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+// The digest recorded for a container: what a setup program carries, or
+// what lies beside a container file.
+struct RecordedDigest {
+  bool InProgram;              // read from a setup program's DAT/115
+  bool Present;
+  std::vector<uint8_t> Bytes;  // 32 when well-formed
+};
+
+// Loads FILE and the container in it: the whole file, or the payload
+// resource of a setup program; and the digest recorded for it.
+bool LoadContainerBytes(const std::string& path, std::vector<uint8_t>* bytes,
+                        RecordedDigest* recorded) {
+  std::vector<uint8_t> file;
+  if (!ReadWholeFile(path, &file)) {
     fprintf(stderr, "%s: cannot open\n", path.c_str());
     return false;
   }
-  std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (LooksLikePeFile(file)) {
+  recorded->InProgram = LooksLikePeFile(file);
+  if (recorded->InProgram) {
     PeResourceSpan span;
     std::string error;
     if (!FindPeResource(file, u"DAT", kPayloadId, kPayloadLanguage, &span, &error)) {
@@ -89,8 +110,14 @@ bool LoadContainerBytes(const std::string& path, std::vector<uint8_t>* bytes) {
       return false;
     }
     bytes->assign(file.begin() + span.Offset, file.begin() + span.Offset + span.Size);
+    PeResourceSpan digest;
+    recorded->Present = FindPeResource(file, u"DAT", kDigestId, kPayloadLanguage, &digest, &error);
+    if (recorded->Present)
+      recorded->Bytes.assign(file.begin() + digest.Offset,
+                             file.begin() + digest.Offset + digest.Size);
   } else {
     *bytes = std::move(file);
+    recorded->Present = ReadWholeFile(path + kDigestSuffix, &recorded->Bytes);
   }
   if (bytes->size() > UINT32_MAX) {
     fprintf(stderr, "%s: larger than a container can be (4 GiB)\n", path.c_str());
@@ -99,16 +126,49 @@ bool LoadContainerBytes(const std::string& path, std::vector<uint8_t>* bytes) {
   return true;
 }
 
-// Loads and checks; says what is wrong and where for a malformed container.
-bool OpenChecked(const std::string& path, std::vector<uint8_t>* bytes, PayloadContainer* c) {
-  if (!LoadContainerBytes(path, bytes)) return false;
+// What list and verify say of the digest, once it has checked out.
+std::string DigestState(const RecordedDigest& recorded) {
+  return recorded.Present ? "matches the recorded digest" : "no recorded digest";
+}
+
+// The container's digest against the recorded one. A setup program without
+// one is refused as the setup program refuses it; a container file without
+// one beside it is only said to have none.
+bool CheckDigest(const std::string& path, const Digest& actual, const RecordedDigest& recorded) {
+  const char* where = recorded.InProgram ? "resource DAT/115" : "the .sha256 file";
+  if (!recorded.Present) {
+    if (!recorded.InProgram) return true;
+    fprintf(stderr, "%s: damaged payload: no digest (resource DAT/115)\n", path.c_str());
+    return false;
+  }
+  if (recorded.Bytes.size() != actual.size()) {
+    fprintf(stderr, "%s: damaged payload: %s holds %zu bytes, not a SHA-256\n", path.c_str(), where,
+            recorded.Bytes.size());
+    return false;
+  }
+  if (!std::equal(actual.begin(), actual.end(), recorded.Bytes.begin())) {
+    Digest wanted;
+    std::copy(recorded.Bytes.begin(), recorded.Bytes.end(), wanted.begin());
+    fprintf(stderr, "%s: damaged payload: its SHA-256 %s does not match %s in %s\n", path.c_str(),
+            DigestHex(actual).c_str(), DigestHex(wanted).c_str(), where);
+    return false;
+  }
+  return true;
+}
+
+// Loads and checks the structure, then the digest; says what is wrong and
+// where.
+bool OpenChecked(const std::string& path, std::vector<uint8_t>* bytes, PayloadContainer* c,
+                 Digest* digest, RecordedDigest* recorded) {
+  if (!LoadContainerBytes(path, bytes, recorded)) return false;
   PayloadFault fault;
   if (!MakePayloadContainer(bytes->data(), static_cast<uint32_t>(bytes->size()), c, &fault) ||
       !CheckPayloadContainer(*c, &fault)) {
     fprintf(stderr, "%s: malformed container: %s\n", path.c_str(), FaultText(fault).c_str());
     return false;
   }
-  return true;
+  *digest = Sha256(*bytes);
+  return CheckDigest(path, *digest, *recorded);
 }
 
 // Calls `each(index, entry)` for every entry of a checked container.
@@ -174,8 +234,17 @@ int Pack(const std::vector<std::string>& args) {
     fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
+  // The digest first: a container never lies there without its own.
+  const Digest digest = Sha256(container);
+  const std::string digestPath = output + kDigestSuffix;
+  if (!WriteAtomically(digestPath, std::string(digest.begin(), digest.end()))) {
+    fprintf(stderr, "%s: cannot write\n", digestPath.c_str());
+    return 1;
+  }
   if (!WriteAtomically(output, std::string(container.begin(), container.end()))) {
     fprintf(stderr, "%s: cannot write\n", output.c_str());
+    std::error_code ignored;
+    fs::remove(fs::u8path(digestPath), ignored);
     return 1;
   }
   if (!depfile.empty()) {
@@ -194,12 +263,15 @@ int List(const std::vector<std::string>& args) {
   if (args.size() != 1) return Usage();
   std::vector<uint8_t> bytes;
   PayloadContainer c;
-  if (!OpenChecked(args[0], &bytes, &c)) return 1;
+  Digest digest;
+  RecordedDigest recorded;
+  if (!OpenChecked(args[0], &bytes, &c, &digest, &recorded)) return 1;
   ForEachEntry(c, [](int index, const PayloadEntry& e) {
     printf("%d\t%u\t%s\t%s\t%d\t%s\t%s\t%s\n", index, e.DataSize, Show(e.FileName).c_str(),
            Show(e.LocationCode).c_str(), e.Location, Show(e.SubFolder).c_str(),
            Show(e.RegisterFlag).c_str(), Show(e.HiddenFlag).c_str());
   });
+  printf("sha256\t%s\t%s\n", DigestHex(digest).c_str(), DigestState(recorded).c_str());
   return 0;
 }
 
@@ -238,7 +310,9 @@ int Plan(const std::vector<std::string>& args) {
 
   std::vector<uint8_t> bytes;
   PayloadContainer c;
-  if (!OpenChecked(file, &bytes, &c)) return 1;
+  Digest digest;
+  RecordedDigest recorded;
+  if (!OpenChecked(file, &bytes, &c, &digest, &recorded)) return 1;
   int refused = 0;
   ForEachEntry(c, [&](int index, const PayloadEntry& e) {
     TextUnit folder[kTargetPathUnits], path[kTargetPathUnits];
@@ -260,9 +334,12 @@ int Verify(const std::vector<std::string>& args) {
   if (args.size() != 1) return Usage();
   std::vector<uint8_t> bytes;
   PayloadContainer c;
-  if (!OpenChecked(args[0], &bytes, &c)) return 1;
-  printf("%s: well-formed, %d entries, %zu bytes\n", args[0].c_str(),
-         c.EntryCount > 0 ? c.EntryCount : 0, bytes.size());
+  Digest digest;
+  RecordedDigest recorded;
+  if (!OpenChecked(args[0], &bytes, &c, &digest, &recorded)) return 1;
+  printf("%s: well-formed, %d entries, %zu bytes, sha256 %s (%s)\n", args[0].c_str(),
+         c.EntryCount > 0 ? c.EntryCount : 0, bytes.size(), DigestHex(digest).c_str(),
+         DigestState(recorded).c_str());
   return 0;
 }
 

@@ -1,0 +1,102 @@
+// The payload's digest on the setup program's side (CNG) against what
+// taviro-pack recorded with its own library, and against published values.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "payload_digest.h"
+#include "payload_resource.h"
+
+namespace {
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+}
+
+std::string Hex(const uint8_t* bytes, size_t size) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (size_t i = 0; i < size; ++i) {
+    out += kHex[bytes[i] >> 4];
+    out += kHex[bytes[i] & 15];
+  }
+  return out;
+}
+
+std::string Sha256Hex(const std::vector<uint8_t>& bytes, std::vector<uint32_t>* pieces = nullptr) {
+  uint8_t digest[kPayloadDigestBytes + 1];
+  digest[kPayloadDigestBytes] = 0xA5;  // guard
+  DigestProgress record = [](const void* context, uint32_t done, uint32_t) {
+    static_cast<std::vector<uint32_t>*>(const_cast<void*>(context))->push_back(done);
+  };
+  EXPECT_TRUE(ComputeSha256(bytes.data(), static_cast<uint32_t>(bytes.size()), digest,
+                            pieces != nullptr ? record : nullptr, pieces));
+  EXPECT_EQ(digest[kPayloadDigestBytes], 0xA5) << "wrote past the digest";
+  return Hex(digest, kPayloadDigestBytes);
+}
+
+// Containers packed by taviro-pack at build time, with the digest it wrote
+// beside each: both sides must agree byte for byte.
+TEST(PayloadDigest, AgreesWithTheDigestsTaviroPackRecorded) {
+  for (const char* container : {TAVIRO_FIXTURE_PAYLOAD, TAVIRO_DEMO_PAYLOAD}) {
+    SCOPED_TRACE(container);
+    std::vector<uint8_t> bytes = ReadFile(container);
+    std::vector<uint8_t> recorded = ReadFile(std::string(container) + ".sha256");
+    ASSERT_FALSE(bytes.empty());
+    ASSERT_EQ(recorded.size(), kPayloadDigestBytes);
+    EXPECT_EQ(Sha256Hex(bytes), Hex(recorded.data(), recorded.size()));
+  }
+}
+
+// Published values, and one computed with coreutils' sha256sum over a text
+// that spans three pieces and ends inside the third.
+TEST(PayloadDigest, MatchesKnownValuesAcrossPieces) {
+  EXPECT_EQ(Sha256Hex({}), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(Sha256Hex({'a', 'b', 'c'}),
+            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  std::vector<uint8_t> long_(3000001);
+  for (size_t i = 0; i < long_.size(); ++i) long_[i] = static_cast<uint8_t>(i * 7 % 251);
+  std::vector<uint32_t> pieces;
+  EXPECT_EQ(Sha256Hex(long_, &pieces),
+            "7f63a760999c34dc629876f040c8a4c73e01b231b04862eceb46e182de943095");
+  EXPECT_EQ(pieces, (std::vector<uint32_t>{1u << 20, 2u << 20, 3000001}));
+}
+
+// This program carries the fixture and its digest as the setup program
+// does; the recorded digest is read from the module and checks out.
+TEST(PayloadDigest, RecordedDigestOfTheModuleMatchesItsPayload) {
+  uint8_t recorded[kPayloadDigestBytes];
+  ASSERT_TRUE(ReadRecordedPayloadDigest(recorded));
+  std::vector<uint8_t> file = ReadFile(std::string(TAVIRO_FIXTURE_PAYLOAD) + ".sha256");
+  EXPECT_EQ(Hex(recorded, sizeof recorded), Hex(file.data(), file.size()));
+  PayloadContainer c;
+  ASSERT_TRUE(OpenPayloadContainer(&c));
+  EXPECT_TRUE(PayloadMatchesDigest(c, recorded, nullptr, nullptr));
+  ClosePayloadContainer(&c);
+}
+
+// One flipped bit at every byte of the container, each bit in turn, is
+// refused; the untouched copy passes.
+TEST(PayloadDigest, EveryFlippedBitIsRefused) {
+  std::vector<uint8_t> bytes = ReadFile(TAVIRO_FIXTURE_PAYLOAD);
+  std::vector<uint8_t> recorded = ReadFile(std::string(TAVIRO_FIXTURE_PAYLOAD) + ".sha256");
+  ASSERT_EQ(recorded.size(), kPayloadDigestBytes);
+  PayloadContainer c;
+  ASSERT_TRUE(MakePayloadContainer(bytes.data(), static_cast<uint32_t>(bytes.size()), &c, nullptr));
+  EXPECT_TRUE(PayloadMatchesDigest(c, recorded.data(), nullptr, nullptr));
+  for (size_t at = 0; at < bytes.size(); ++at) {
+    const uint8_t bit = static_cast<uint8_t>(1u << (at % 8));
+    bytes[at] ^= bit;
+    EXPECT_FALSE(PayloadMatchesDigest(c, recorded.data(), nullptr, nullptr)) << "byte " << at;
+    bytes[at] ^= bit;
+  }
+}
+
+}  // namespace

@@ -56,12 +56,13 @@ INT_PTR CALLBACK FolderPageProc(HWND page, UINT message, WPARAM wParam, LPARAM) 
       OnInit(page);
       return FALSE;
     case WM_COMMAND:
+      if (!TakesCommands(page)) return TRUE;
       switch (LOWORD(wParam)) {
         case IDC_BROWSE:
           OnBrowse(page);
           return TRUE;
         case IDC_NEXT:
-          OnNext(page);
+          RunForward(page, OnNext);
           return TRUE;
         case IDC_BACK:
           GoBack(page, gWizard.LicencePage);

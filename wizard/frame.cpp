@@ -1,6 +1,7 @@
 // The frame window that hosts the pages, and the program's start.
 #include <windows.h>
 #include <commctrl.h>
+#include <objbase.h>
 
 #include "resource_ids.h"
 #include "setup_profile.h"
@@ -11,6 +12,9 @@ namespace {
 // 490 x 340 at 96 DPI; the program is DPI-aware, so it scales itself.
 constexpr int kFrameLeft = 200, kFrameTop = 200, kFrameWidth = 490, kFrameHeight = 340;
 
+// The page control that had the focus when the frame was last deactivated.
+HWND gFocusBeforeDeactivation;
+
 LRESULT CALLBACK FrameProc(HWND frame, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE:
@@ -18,7 +22,15 @@ LRESULT CALLBACK FrameProc(HWND frame, UINT message, WPARAM wParam, LPARAM lPara
       gWizard.WelcomePage = CreateDialogParamW(GetModuleHandleW(nullptr),
                                                MAKEINTRESOURCEW(IDD_WELCOME), frame,
                                                WelcomePageProc, 0);
-      ShowWindow(gWizard.WelcomePage, SW_SHOWMAXIMIZED);
+      ShowPage(nullptr, gWizard.WelcomePage);
+      return 0;
+    case WM_ACTIVATE:
+      // The focus belongs on the page, not on the frame, whenever the frame
+      // is active again (after a message box, another program, a restore).
+      if (LOWORD(wParam) == WA_INACTIVE)
+        gFocusBeforeDeactivation = GetFocus();
+      else if (HIWORD(wParam) == 0)
+        RestorePageFocus(gFocusBeforeDeactivation);
       return 0;
     case WM_CLOSE:
       // A half-written installation must not be left behind.
@@ -80,23 +92,31 @@ int RunSetup(HINSTANCE instance) {
   RestrictDllSearch();
   INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&controls);
+  // The folder browser and the shell launch need COM on this thread, in an
+  // apartment of its own, for the wizard's whole life.
+  bool com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
 
   if (!RegisterFrameClass(instance) || (gWizard.Frame = CreateFrameWindow(instance)) == nullptr) {
     MessageBoxW(nullptr, L"无法创建安装程序窗口!", L"提示", MB_OK);
+    if (com) CoUninitialize();
     return 1;
   }
   ShowWindow(gWizard.Frame, SW_SHOW);
   UpdateWindow(gWizard.Frame);
 
-  // The plain loop: no dialog-manager step, no accelerators.
   MSG message;
   message.wParam = 0;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    // The dialog manager of the page on screen sees each message first:
+    // Tab, Enter, Esc and the access keys act on that page alone.
+    HWND page = ShownPage();
+    if (page != nullptr && IsDialogMessageW(page, &message)) continue;
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
   // Only now, with every page and its rich edit control gone.
   if (gWizard.RichEdit != nullptr) FreeLibrary(gWizard.RichEdit);
   gWizard.RichEdit = nullptr;
+  if (com) CoUninitialize();
   return static_cast<int>(message.wParam);
 }

@@ -57,9 +57,10 @@ INT_PTR CALLBACK LicencePageProc(HWND page, UINT message, WPARAM wParam, LPARAM)
       OnInit(page);
       return FALSE;  // no default focus requested
     case WM_COMMAND:
+      if (!TakesCommands(page)) return TRUE;
       switch (LOWORD(wParam)) {
         case IDC_NEXT:
-          OnNext(page);
+          RunForward(page, OnNext);
           return TRUE;
         case IDC_BACK:
           GoBack(page, gWizard.WelcomePage);

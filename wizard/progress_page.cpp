@@ -30,8 +30,7 @@ void OnDone(HWND page) {
   SetInstallRunning(false);
   gWizard.FinishPage = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_FINISH),
                                           gWizard.Frame, FinishPageProc, 0);
-  ShowWindow(page, SW_HIDE);
-  ShowWindow(gWizard.FinishPage, SW_SHOWMAXIMIZED);
+  ShowPage(page, gWizard.FinishPage);
 }
 
 }  // namespace
@@ -44,11 +43,17 @@ INT_PTR CALLBACK ProgressPageProc(HWND page, UINT message, WPARAM wParam, LPARAM
     case WM_INSTALL_DONE:
       OnDone(page);
       return TRUE;
+    case WM_SETFOCUS:
+      // The focus stays on the page: the dialog manager's default would
+      // hand it to the status label, no control here takes keys.
+      return TRUE;
     case WM_INSTALL_ABORTED:
       // The worker has shown why; nothing was installed.
       exit(1);
     case WM_COMMAND:
-      if (LOWORD(wParam) == IDCANCEL) ConfirmExit(page);
+      // Esc reaches the page as IDCANCEL, and so does a posted command,
+      // disabled button or not: a half-written installation is never left.
+      if (LOWORD(wParam) == IDCANCEL && !gWizard.InstallRunning) ConfirmExit(page);
       return TRUE;
   }
   return FALSE;

@@ -75,12 +75,13 @@ INT_PTR CALLBACK ShortcutPageProc(HWND page, UINT message, WPARAM wParam, LPARAM
       OnInit(page);
       return FALSE;
     case WM_COMMAND:
+      if (!TakesCommands(page)) return TRUE;
       switch (LOWORD(wParam)) {
         case IDC_BROWSE:
           OnBrowse(page);
           return TRUE;
         case IDC_INSTALL:
-          OnInstall(page);
+          RunForward(page, OnInstall);
           return TRUE;
         case IDC_BACK:
           GoBack(page, gWizard.FolderPage);

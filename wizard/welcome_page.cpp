@@ -28,9 +28,10 @@ INT_PTR CALLBACK WelcomePageProc(HWND page, UINT message, WPARAM wParam, LPARAM)
       InitPage(page);
       return TRUE;  // default focus: the first tab stop, Next
     case WM_COMMAND:
+      if (!TakesCommands(page)) return TRUE;
       switch (LOWORD(wParam)) {
         case IDC_NEXT:
-          OnNext(page);
+          RunForward(page, OnNext);
           break;
         case IDCANCEL:
           ConfirmExit(page);

@@ -38,11 +38,28 @@ INT_PTR CALLBACK FinishPageProc(HWND page, UINT message, WPARAM wParam, LPARAM l
 // Navigation shared by the pages (navigation.cpp).
 // Common initialisation: the page's own icon.
 void InitPage(HWND page);
-// Creates `*target` from `templateId` unless it exists, hides `current`,
-// shows the target maximized.
+// The page on screen, or null.
+HWND ShownPage();
+// Gives the keyboard focus to what a page offers first: the edit box with
+// its text selected where it has one, else its default button (made the
+// dialog manager's default again), else the page itself.
+void FocusPage(HWND page);
+// On the frame's activation: `saved` again where it is still a usable
+// control of the page on screen, else FocusPage.
+void RestorePageFocus(HWND saved);
+// Hides `current` (null: none), shows `target` maximized and focuses it.
+void ShowPage(HWND current, HWND target);
+// Creates `*target` from `templateId` unless it exists, then ShowPage.
 void GoForward(HWND current, HWND* target, int templateId, DLGPROC procedure);
 // Back: the fixed predecessor, shown again with the contents it had.
 void GoBack(HWND current, HWND predecessor);
+// Only the page on screen takes commands: a key or click that reaches a
+// page after it was left acts on nothing.
+inline bool TakesCommands(HWND page) { return IsWindowVisible(page) != FALSE; }
+// Runs a forward handler (Next, Install) once per visit: only while `page`
+// is on screen, never inside itself (a message box in it lets posted clicks
+// through), so nothing of a page runs once it has been left.
+void RunForward(HWND page, void (*handler)(HWND page));
 // Cancel: asks, and on Yes ends the process with 0.
 void ConfirmExit(HWND page);
 // Reads an edit box whole into `dest` of `capacity` units; false (and an

@@ -14,6 +14,18 @@
 //   expect-text ID TEXT             the control's text
 //   answer BUTTON CAPTION TEXT      a message box with that caption and text:
 //                                   press BUTTON (1 OK, 6 Yes, 7 No)
+//   expect-box CAPTION TEXT         the next message box has that caption and
+//                                   text (a picture; nothing pressed)
+//   key CHORD...                    keystrokes through the system's input, as a
+//                                   keyboard gives them: Enter Tab Space Esc,
+//                                   a letter, with Shift+ Alt+ Ctrl+ before it
+//   expect-focus ID|page            the keyboard focus is on that control of
+//                                   the visible page (or on the page itself)
+//   expect-selected ID              an edit box's whole text is selected
+//   expect-check ID STATE           a check box's state (0 or 1)
+//   expect-browser                  a folder browser is up
+//   post-command ID                 post WM_COMMAND ID to the visible page, as
+//                                   another program could
 //   browse LEAF PATH                the folder browser: select PATH (%VARS%
 //                                   expanded) until the tree shows LEAF, OK
 //   browse-root                     the folder browser: its root item, OK
@@ -153,6 +165,23 @@ void SaveShot(const std::string& name) {
   printf("  picture %s\n", Narrow(path).c_str());
 }
 
+// The setup program's window thread's focus.
+HWND FocusOfSetup() {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  return GetGUIThreadInfo(gSetup.dwThreadId, &info) ? info.hwndFocus : nullptr;
+}
+
+std::string Describe(HWND w) {
+  if (w == nullptr) return "nothing";
+  HWND parent = GetParent(w);
+  char text[160];
+  snprintf(text, sizeof text, "[%d %s] on %s%s", GetDlgCtrlID(w), Narrow(ClassOf(w)).c_str(),
+           ClassOf(w) == L"#32770" ? "its own" : PageName(parent).c_str(),
+           parent != nullptr && !IsWindowVisible(parent) ? " (hidden)" : "");
+  return text;
+}
+
 BOOL CALLBACK DumpChild(HWND w, LPARAM) {
   if (IsWindowVisible(w))
     printf("    [%d %s%s] %s\n", GetDlgCtrlID(w), Narrow(ClassOf(w)).c_str(),
@@ -165,6 +194,7 @@ void DumpScreen() {
   HWND page = VisiblePage();
   printf("  on screen: frame %s, page %s\n", Frame() ? "shown" : "absent", PageName(page).c_str());
   if (page != nullptr) EnumChildWindows(page, DumpChild, 0);
+  printf("  focus: %s\n", Describe(FocusOfSetup()).c_str());
   if (HWND box = Dialog()) {
     printf("  dialog \"%s\":\n", Narrow(TextOf(box)).c_str());
     EnumChildWindows(box, DumpChild, 0);
@@ -287,6 +317,88 @@ bool BrowseWithRetry(const std::wstring& path, const std::wstring& leaf, bool ro
   return false;
 }
 
+// "Shift+Tab", "Alt+N", "Enter": the virtual keys, modifiers first.
+bool ParseChord(const std::string& chord, std::vector<WORD>* keys) {
+  std::string rest = chord;
+  struct Named {
+    const char* name;
+    WORD key;
+  } const names[] = {{"Shift", VK_SHIFT}, {"Alt", VK_MENU}, {"Ctrl", VK_CONTROL},
+                     {"Enter", VK_RETURN}, {"Tab", VK_TAB},    {"Space", VK_SPACE},
+                     {"Esc", VK_ESCAPE},  {"Up", VK_UP},      {"Down", VK_DOWN}};
+  for (;;) {
+    size_t plus = rest.find('+');
+    std::string part = rest.substr(0, plus);
+    WORD key = 0;
+    for (const Named& n : names)
+      if (part == n.name) key = n.key;
+    if (key == 0 && part.size() == 1 && isalnum(static_cast<unsigned char>(part[0])))
+      key = static_cast<WORD>(toupper(static_cast<unsigned char>(part[0])));
+    if (key == 0) return false;
+    keys->push_back(key);
+    if (plus == std::string::npos) return true;
+    rest = rest.substr(plus + 1);
+  }
+}
+
+// Presses the keys of a chord in order and lets them go in reverse.
+void SendChord(const std::vector<WORD>& keys) {
+  std::vector<INPUT> inputs;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (size_t i = 0; i < keys.size(); ++i) {
+      WORD key = keys[pass == 0 ? i : keys.size() - 1 - i];
+      INPUT in{};
+      in.type = INPUT_KEYBOARD;
+      in.ki.wVk = key;
+      in.ki.wScan = static_cast<WORD>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
+      in.ki.dwFlags = pass == 0 ? 0 : KEYEVENTF_KEYUP;
+      inputs.push_back(in);
+    }
+  }
+  SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+// The keys go where the system sends them: to the setup program's active
+// window, brought to the front first as a user's click would.
+bool Keys(const std::string& chords) {
+  std::vector<std::vector<WORD>> all;
+  std::istringstream in(chords);
+  for (std::string chord; in >> chord;) {
+    std::vector<WORD> keys;
+    if (!ParseChord(chord, &keys)) {
+      printf("  unknown key %s\n", chord.c_str());
+      return false;
+    }
+    all.push_back(keys);
+  }
+  HWND target = Dialog() != nullptr ? Dialog() : Frame();
+  if (target == nullptr) return false;
+  DWORD process = 0;
+  GetWindowThreadProcessId(GetForegroundWindow(), &process);
+  if (process != gSetup.dwProcessId) SetForegroundWindow(target);
+  for (const std::vector<WORD>& keys : all) {
+    SendChord(keys);
+    Sleep(60);
+  }
+  return true;
+}
+
+// Waits for the next message box; true when it has that caption and text.
+bool SeeBox(const std::string& caption, const std::string& text, HWND* found) {
+  HWND box = nullptr;
+  if (!Within(60000, [&] {
+        box = Dialog();
+        return box != nullptr && GetDlgItem(box, 0xFFFF) != nullptr;
+      }))
+    return false;
+  Sleep(300);
+  std::string seenCaption = Narrow(TextOf(box)), seenText = Narrow(TextOf(GetDlgItem(box, 0xFFFF)));
+  printf("  box \"%s\": %s\n", seenCaption.c_str(), seenText.c_str());
+  SaveShot("box");
+  *found = box;
+  return seenCaption == caption && seenText == text;
+}
+
 // One step; false when it did not come true.
 bool Step(const std::wstring& exe, const std::string& line) {
   std::istringstream in(line);
@@ -337,25 +449,56 @@ bool Step(const std::wstring& exe, const std::string& line) {
       return c != nullptr && Narrow(TextOf(c)) == afterFirst;
     });
   }
-  if (verb == "answer") {
-    std::istringstream parts(afterFirst);
+  if (verb == "answer" || verb == "expect-box") {
+    std::istringstream parts(verb == "answer" ? afterFirst : rest);
     std::string caption, text;
     parts >> caption;
     std::getline(parts >> std::ws, text);
     HWND box = nullptr;
-    if (!Within(60000, [&] {
-          box = Dialog();
-          return box != nullptr && GetDlgItem(box, 0xFFFF) != nullptr;
-        }))
-      return false;
-    Sleep(300);
-    std::string seenCaption = Narrow(TextOf(box)), seenText = Narrow(TextOf(GetDlgItem(box, 0xFFFF)));
-    printf("  box \"%s\": %s\n", seenCaption.c_str(), seenText.c_str());
-    SaveShot("box");
+    if (!SeeBox(caption, text, &box)) return false;
+    if (verb == "expect-box") return true;
     HWND button = GetDlgItem(box, atoi(a.c_str()));
-    if (seenCaption != caption || seenText != text || button == nullptr) return false;
+    if (button == nullptr) return false;
     PostMessageW(button, BM_CLICK, 0, 0);
     return Within(5000, [&] { return !IsWindow(box) || !IsWindowVisible(box); });
+  }
+  if (verb == "key") return Keys(rest);
+  if (verb == "expect-focus") {
+    HWND wanted = nullptr;
+    bool ok = Within(5000, [&] {
+      HWND page = VisiblePage();
+      wanted = a == "page" ? page : page != nullptr ? GetDlgItem(page, atoi(a.c_str())) : nullptr;
+      return wanted != nullptr && FocusOfSetup() == wanted;
+    });
+    if (!ok) printf("  the focus is on %s\n", Describe(FocusOfSetup()).c_str());
+    return ok;
+  }
+  if (verb == "expect-selected") {
+    HWND c = Control(atoi(a.c_str()));
+    if (c == nullptr) return false;
+    DWORD_PTR selection = 0;
+    SendMessageTimeoutW(c, EM_GETSEL, 0, 0, SMTO_ABORTIFHUNG, 2000, &selection);
+    size_t length = TextOf(c).size();
+    printf("  selection %u to %u of %u\n", LOWORD(selection), HIWORD(selection), static_cast<unsigned>(length));
+    return LOWORD(selection) == 0 && HIWORD(selection) == length && length > 0;
+  }
+  if (verb == "expect-check") {
+    return Within(5000, [&] {
+      HWND c = Control(atoi(a.c_str()));
+      DWORD_PTR state = 99;
+      if (c != nullptr) SendMessageTimeoutW(c, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 2000, &state);
+      return c != nullptr && static_cast<int>(state) == atoi(afterFirst.c_str());
+    });
+  }
+  if (verb == "expect-browser") {
+    return Within(10000, [] {
+      HWND d = Dialog();
+      return d != nullptr && FindWindowExW(d, nullptr, L"SysTreeView32", nullptr) != nullptr;
+    });
+  }
+  if (verb == "post-command") {
+    HWND page = VisiblePage();
+    return page != nullptr && PostMessageW(page, WM_COMMAND, static_cast<WPARAM>(atoi(a.c_str())), 0);
   }
   if (verb == "browse") {
     wchar_t path[MAX_PATH];

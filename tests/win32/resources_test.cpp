@@ -50,57 +50,88 @@ struct Dialog {
 };
 
 std::vector<Dialog> Expected() {
-  const wchar_t* browseHint = L"单击\"浏览(S)...\"按钮你可以选择一个另外的";
+  const wchar_t* browseHint = L"单击\"浏览(B)...\"按钮你可以选择一个另外的";
   return {
       {IDD_WELCOME, 316, 186, kPage | DS_MODALFRAME | DS_SETFOREGROUND,
-       {{1004, L"Button", L"下一步(&N)", 205, 165, 50, 14, kDefault, 0},
-        {2, L"Button", L"取消(&C)", 259, 165, 50, 14, kButton, 0},
+       {{-1, L"Static", L"#110", 14, 7, 21, 20, kIcon, 0},
         {-1, L"Static", L"安装程序向导准备安装软件到你的计算机中，点“下一步”进入安装...", 46, 11, 241, 19, kText, 0},
-        {-1, L"Static", L"#110", 14, 7, 21, 20, kIcon, 0},
         {-1, L"Static", L"强烈建议退出其他应用程序.", 46, 39, 100, 8, kText, 0},
         {-1, L"Static", L"*legal", 46, 59, 241, 34, kText, 0},
+        {1004, L"Button", L"下一步(&N)", 205, 165, 50, 14, kDefault, 0},
+        {2, L"Button", L"取消(&C)", 259, 165, 50, 14, kButton, 0},
         kSeparator, Footer()}},
       {IDD_LICENCE, 316, 185, kPage | DS_MODALFRAME | DS_SYSMODAL,
-       {{1004, L"Button", L"下一步(&N)", 205, 164, 50, 14, kDefault, 0},
-        {1003, L"Button", L"上一步(&P)", 147, 164, 50, 14, kButton, 0},
+       {{-1, L"Static", L"安装之前请仔细阅读安装协议:", 7, 7, 302, 13, kText, 0},
         {1001, L"RichEdit20W", L"", 7, 19, 302, 110,
          kControl | ES_MULTILINE | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 0},
         {1010, L"Button", L"同意安装协议", 7, 135, 147, 14, kCheck, 0},
-        {-1, L"Static", L"安装之前请仔细阅读安装协议:", 7, 7, 302, 13, kText, 0},
+        {1003, L"Button", L"上一步(&P)", 147, 164, 50, 14, kButton, 0},
+        {1004, L"Button", L"下一步(&N)", 205, 164, 50, 14, kDefault, 0},
         {2, L"Button", L"取消(&C)", 259, 164, 50, 14, kButton, 0},
         kSeparator, Footer()}},
       {IDD_FOLDER, 316, 185, kPage | DS_MODALFRAME,
-       {{1004, L"Button", L"下一步(&N)", 205, 164, 50, 14, kDefault, 0},
-        {2, L"Button", L"取消", 259, 164, 50, 14, kButton, 0},
-        {1011, L"Edit", L"", 18, 48, 219, 13, kEdit, 0},
-        {3, L"Button", L"浏览(&S)...", 241, 47, 50, 14, kDefault, 0},
+       {{-1, L"Static", L"#107", 14, 7, 21, 20, kIcon, 0},
         {-1, L"Static", L"安装程序会安装软件到下列安装目录.", 46, 11, 132, 8, kText, 0},
         {-1, L"Static", std::wstring(browseHint) + L"安装目录.", 15, 34, 186, 8, kText, 0},
-        {-1, L"Static", L"#107", 14, 7, 21, 20, kIcon, 0},
+        {1011, L"Edit", L"", 18, 48, 219, 13, kEdit, 0},
+        {3, L"Button", L"浏览(&B)...", 241, 47, 50, 14, kButton, 0},
         {1003, L"Button", L"上一步(&P)", 147, 164, 50, 14, kButton, 0},
+        {1004, L"Button", L"下一步(&N)", 205, 164, 50, 14, kDefault, 0},
+        {2, L"Button", L"取消(&C)", 259, 164, 50, 14, kButton, 0},
         kSeparator, Footer()}},
       {IDD_SHORTCUT, 316, 185, kPage | DS_SYSMODAL,
-       {{-1, L"Static", L"安装程序会在开始菜单的下列文件夹设置程序启动的快捷方式.", 46, 11, 220, 8, kText, 0},
+       {{-1, L"Static", L"#106", 14, 7, 21, 20, kIcon, 0},
+        {-1, L"Static", L"安装程序会在开始菜单的下列文件夹设置程序启动的快捷方式.", 46, 11, 220, 8, kText, 0},
         {-1, L"Static", std::wstring(browseHint) + L"快捷方式目录.", 15, 34, 202, 8, kText, 0},
-        {1012, L"Button", L"创建桌面图标", 18, 75, 153, 13, kCheck, 0},
-        {-1, L"Static", L"#106", 14, 7, 21, 20, kIcon, 0},
-        {2, L"Button", L"取消(&C)", 259, 164, 50, 14, kButton, 0},
-        {1006, L"Button", L"安装(&S)", 205, 164, 50, 14, kDefault, 0},
-        {1003, L"Button", L"上一步(&P)", 147, 164, 50, 14, kButton, 0},
         {1011, L"Edit", L"", 18, 48, 219, 13, kEdit, 0},
-        {3, L"Button", L"浏览(&S)...", 241, 47, 50, 14, kDefault, 0},
+        {3, L"Button", L"浏览(&B)...", 241, 47, 50, 14, kButton, 0},
+        {1012, L"Button", L"创建桌面图标", 18, 75, 153, 13, kCheck, 0},
+        {1003, L"Button", L"上一步(&P)", 147, 164, 50, 14, kButton, 0},
+        {1006, L"Button", L"安装(&S)", 205, 164, 50, 14, kDefault, 0},
+        {2, L"Button", L"取消(&C)", 259, 164, 50, 14, kButton, 0},
         kSeparator, Footer()}},
       {IDD_PROGRESS, 316, 185, kPage | DS_MODALFRAME,
-       {{2, L"Button", L"取消", 259, 164, 50, 14, kButton, 0},
-        {1007, L"Static", L"", 12, 27, 137, 15, kText, 0},
+       {{1007, L"Static", L"", 12, 27, 137, 15, kText, 0},
         {1008, L"msctls_progress32", L"", 12, 45, 291, 15, kControl | WS_BORDER | PBS_SMOOTH, 0},
+        {2, L"Button", L"取消", 259, 164, 50, 14, kButton, 0},
         kSeparator, Footer()}},
       {IDD_FINISH, 316, 185, kPage | DS_MODALFRAME,
-       {{1, L"Button", L"完成(&F)", 205, 164, 50, 14, kDefault, 0},
-        {-1, L"Static", L"安装程序在你的计算机上已经完成安装，你可以通过开始菜单的快捷方式或者桌面图标启动程序！", 25, 26, 266, 29, kText, 0},
+       {{-1, L"Static", L"安装程序在你的计算机上已经完成安装，你可以通过开始菜单的快捷方式或者桌面图标启动程序！", 25, 26, 266, 29, kText, 0},
         {1002, L"Button", L"立即启动程序", 25, 66, 153, 13, kCheck, 0},
+        {1, L"Button", L"完成(&F)", 205, 164, 50, 14, kDefault, 0},
         kSeparator, Footer()}},
   };
+}
+
+// What the keyboard reaches on each page, from the tables the templates
+// were just compared with: one default push button (the progress page has
+// none), no access key twice, and the tab stops in reading order (a control
+// wholly above another comes first; of two side by side, the left one).
+TEST(DialogTables, OneDefaultButtonDistinctAccessKeysTabStopsInReadingOrder) {
+  for (const Dialog& d : Expected()) {
+    SCOPED_TRACE("dialog " + std::to_string(d.id));
+    int defaults = 0;
+    std::wstring keys;
+    std::vector<const Item*> stops;
+    for (const Item& x : d.items) {
+      if (x.cls == L"Button" && (x.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) ++defaults;
+      size_t amp = x.text.find(L'&');
+      if (amp != std::wstring::npos && amp + 1 < x.text.size()) {
+        wchar_t key = towupper(x.text[amp + 1]);
+        EXPECT_EQ(keys.find(key), std::wstring::npos) << "access key twice: " << Narrow(x.text);
+        keys += key;
+      }
+      if (x.style & WS_TABSTOP) stops.push_back(&x);
+    }
+    EXPECT_EQ(defaults, d.id == IDD_PROGRESS ? 0 : 1);
+    for (size_t i = 1; i < stops.size(); ++i) {
+      const Item& a = *stops[i - 1];
+      const Item& b = *stops[i];
+      bool above = a.y + a.h <= b.y;
+      bool beside = a.y < b.y + b.h && b.y < a.y + a.h && a.x < b.x;
+      EXPECT_TRUE(above || beside) << "control " << a.id << " before " << b.id;
+    }
+  }
 }
 
 // A reader of DLGTEMPLATEEX as the dialog manager reads it.

@@ -164,6 +164,25 @@ TEST(Installation, InstallRunsTheWorkerToTheFinishPage) {
     SetText(page, IDC_PATH_EDIT, L"MyGroup");
     EXPECT_TRUE(Click(page, IDC_DESKTOP_ICON));  // untick
     EXPECT_TRUE(Click(page, IDC_INSTALL));
+    HWND progress = gWizard.ProgressPage;
+    EXPECT_EQ(GetFocus(), progress) << "the progress page keeps the focus on itself";
+
+    // While the worker reads the state, nothing of the pages left behind
+    // runs, and the progress page ignores Cancel however it arrives.
+    SetText(page, IDC_PATH_EDIT, L"bad|group");
+    {
+      BrowserAnswerer browser(L"");
+      const std::pair<HWND, int> commands[] = {{page, IDC_INSTALL}, {page, IDC_BROWSE},
+                                               {page, IDC_BACK},    {page, IDCANCEL},
+                                               {folder, IDC_NEXT},  {progress, IDCANCEL},
+                                               {progress, IDOK}};
+      for (auto [target, id] : commands) {
+        PostMessageW(target, WM_COMMAND, id, 0);
+        Pump();
+        EXPECT_EQ(VisiblePage(), progress) << id;
+      }
+      EXPECT_FALSE(browser.Answered()) << "no browser was opened";
+    }
 
     EXPECT_STREQ(gInstallState.GroupName, L"MyGroup");
     EXPECT_EQ(Narrow(gInstallState.StartMenuDir),
@@ -179,6 +198,7 @@ TEST(Installation, InstallRunsTheWorkerToTheFinishPage) {
     for (int i = 0; i < 1200 && gWizard.FinishPage == nullptr; ++i) Pump(50);
     ASSERT_NE(gWizard.FinishPage, nullptr) << "no WM_INSTALL_DONE within 60 s";
     EXPECT_EQ(VisiblePage(), gWizard.FinishPage);
+    EXPECT_EQ(GetFocus(), GetDlgItem(gWizard.FinishPage, IDOK));
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(gWizard.ProgressPage, IDCANCEL)));
     EXPECT_EQ(SendMessageW(GetDlgItem(gWizard.FinishPage, IDC_LAUNCH), BM_GETCHECK, 0, 0),
               BST_UNCHECKED);

@@ -193,6 +193,46 @@ TEST_F(Wizard, CancelAnsweredNoKeepsEverything) {
                                                     "提示:|你确定要退出安装程序吗?"}));
 }
 
+// After every page change, forward and back, the focus is on the new page:
+// its edit box with the whole text selected, or its default button. (The
+// focus at the start comes with the frame's activation, which a test process
+// among others does not always get: the end-to-end keyboard scenario has it.)
+TEST_F(Wizard, FocusGoesToTheShownPageOnEveryChange) {
+  struct Step {
+    HWND WizardState::*from;
+    int press;
+    HWND WizardState::*shown;
+    int focus;
+  } const steps[] = {
+      {&WizardState::WelcomePage, IDC_NEXT, &WizardState::LicencePage, IDC_NEXT},
+      {&WizardState::LicencePage, IDC_BACK, &WizardState::WelcomePage, IDC_NEXT},
+      {&WizardState::WelcomePage, IDC_NEXT, &WizardState::LicencePage, IDC_NEXT},
+      {&WizardState::LicencePage, IDC_AGREE, &WizardState::LicencePage, IDC_AGREE},
+      {&WizardState::LicencePage, IDC_NEXT, &WizardState::FolderPage, IDC_PATH_EDIT},
+      {&WizardState::FolderPage, IDC_BACK, &WizardState::LicencePage, IDC_NEXT},
+      {&WizardState::LicencePage, IDC_NEXT, &WizardState::FolderPage, IDC_PATH_EDIT},
+      {&WizardState::FolderPage, IDC_NEXT, &WizardState::ShortcutPage, IDC_PATH_EDIT},
+      {&WizardState::ShortcutPage, IDC_BACK, &WizardState::FolderPage, IDC_PATH_EDIT},
+      {&WizardState::FolderPage, IDC_NEXT, &WizardState::ShortcutPage, IDC_PATH_EDIT},
+  };
+  for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
+    const Step& s = steps[i];
+    SCOPED_TRACE("step " + std::to_string(i));
+    EXPECT_TRUE(Click(gWizard.*s.from, s.press));
+    HWND page = gWizard.*s.shown;
+    ASSERT_EQ(VisiblePage(), page);
+    HWND focus = GetFocus();
+    EXPECT_EQ(focus, GetDlgItem(page, s.focus)) << "focus on control " << GetDlgCtrlID(focus);
+    if (s.focus == IDC_PATH_EDIT) {
+      DWORD start = 1, end = 0;
+      SendMessageW(focus, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+      EXPECT_EQ(start, 0u);
+      EXPECT_EQ(end, static_cast<DWORD>(GetWindowTextLengthW(focus)));
+      EXPECT_GT(end, 0u);
+    }
+  }
+}
+
 TEST_F(Wizard, FrameRefusesToCloseWhileInstalling) {
   SetInstallRunning(true);
   HMENU menu = GetSystemMenu(gWizard.Frame, FALSE);

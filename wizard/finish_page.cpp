@@ -1,11 +1,11 @@
 // The finish page (dialog 105): optionally starts the installed program,
 // then ends the process.
 #include <windows.h>
-#include <shellapi.h>
 #include <stdlib.h>
 
 #include "resource_ids.h"
 #include "setup_profile.h"
+#include "shell_launch.h"
 #include "wizard_state.h"
 
 namespace {
@@ -15,7 +15,7 @@ void OnFinish(HWND page) {
     // A path that does not fit is not started under a cut name.
     wchar_t program[MAX_PATH] = {};
     if (TextCopy(program, gInstallState.InstallDir) && TextAppend(program, gSetupProfile.MainProgramFile))
-      ShellExecuteW(nullptr, L"open", program, nullptr, nullptr, SW_SHOWNORMAL);
+      StartAsSignedInUser(program);
   }
   exit(0);
 }

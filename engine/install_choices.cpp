@@ -1,30 +1,24 @@
 // Checks of typed folders and groups.
 #include "install_choices.h"
 
+#include "payload_format.h"
+
 namespace {
 
 bool IsAsciiLetter(TextUnit c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 TextUnit FoldAscii(TextUnit c) { return c >= 'a' && c <= 'z' ? static_cast<TextUnit>(c - 32) : c; }
 
-// Characters no file or folder name may hold; "\" separates levels.
-bool IsForbidden(TextUnit c) {
-  return c < 0x20 || c == '<' || c == '>' || c == ':' || c == '"' || c == '/' || c == '|' ||
-         c == '?' || c == '*';
-}
-
-// Every level between "\" is a real name: not "." or "..", nothing
-// forbidden. Empty levels (doubled separators) are read as one by the
-// file functions and pass.
+// Every level between "\\" is a name a folder can have and keep (the same
+// rules as the payload's names: no device, nothing forbidden, no "." or
+// "..", no dot or space at its end). Empty levels (doubled separators) are
+// read as one by the file functions and pass.
 bool LevelsAreNames(const TextUnit* p) {
   while (*p != 0) {
     const TextUnit* start = p;
-    while (*p != 0 && *p != '\\') {
-      if (IsForbidden(*p)) return false;
-      ++p;
-    }
+    while (*p != 0 && *p != '\\') ++p;
     size_t n = static_cast<size_t>(p - start);
-    if ((n == 1 && start[0] == '.') || (n == 2 && start[0] == '.' && start[1] == '.')) return false;
+    if (n > 0 && CheckNameLevel(start, n) != kNameOk) return false;
     if (*p == '\\') ++p;
   }
   return true;
@@ -51,6 +45,65 @@ bool NormalizeInstallDir(const TextUnit* typed, TextUnit (&out)[kInstallDirUnits
   bool fits = TextCopy(out, typed) && (typed[n - 1] == '\\' || TextAppend(out, T16("\\")));
   if (!fits) out[0] = 0;
   return fits;
+}
+
+size_t InstallDirRootLength(const TextUnit* installDir) {
+  if (installDir[0] != '\\') return IsAsciiLetter(installDir[0]) ? 3 : 0;
+  // \\server\share\: past the server's name, then past the share's.
+  size_t n = 2;
+  for (int names = 0; names < 2; ++names) {
+    while (installDir[n] != 0 && installDir[n] != '\\') ++n;
+    if (installDir[n] == '\\') ++n;
+  }
+  return n;
+}
+
+bool IsInstallDirRoot(const TextUnit* installDir) {
+  for (const TextUnit* p = installDir + InstallDirRootLength(installDir); *p != 0; ++p)
+    if (*p != '\\') return false;
+  return true;
+}
+
+namespace {
+
+uint64_t Divide(uint64_t value, uint64_t by, bool roundUp) {
+  return value / by + (roundUp && value % by != 0 ? 1 : 0);
+}
+
+void AppendNumber(TextUnit (&out)[kSizeTextUnits], uint64_t value) {
+  TextUnit digits[21];
+  size_t n = 0;
+  do {
+    digits[n++] = static_cast<TextUnit>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  TextUnit text[22];
+  for (size_t i = 0; i < n; ++i) text[i] = digits[n - 1 - i];
+  text[n] = 0;
+  TextAppend(out, text);
+}
+
+}  // namespace
+
+void FormatSize(uint64_t bytes, bool roundUp, TextUnit (&out)[kSizeTextUnits]) {
+  static const TextUnit* const kUnitNames[] = {T16(" KB"), T16(" MB"), T16(" GB")};
+  out[0] = 0;
+  uint64_t unit = 1024;
+  for (int k = 0;; ++k, unit *= 1024) {
+    uint64_t whole = Divide(bytes, unit, roundUp);
+    if (k < 2 && whole >= 1024) continue;  // the next unit reads better
+    // Below 10 of a unit larger than KB, tenths: bytes * 10 cannot overflow.
+    uint64_t tenths = k > 0 && whole < 10 ? Divide(bytes * 10, unit, roundUp) : 0;
+    if (k > 0 && whole < 10 && tenths < 100) {
+      AppendNumber(out, tenths / 10);
+      TextAppend(out, T16("."));
+      AppendNumber(out, tenths % 10);
+    } else {
+      AppendNumber(out, whole);
+    }
+    TextAppend(out, kUnitNames[k]);
+    return;
+  }
 }
 
 bool IsValidGroupName(const TextUnit* group) {

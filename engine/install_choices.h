@@ -2,6 +2,8 @@
 // shortcut pages. Portable: no Win32.
 #pragma once
 
+#include <stdint.h>
+
 #include "setup_profile.h"
 #include "text.h"
 
@@ -11,9 +13,25 @@
 // does not fit 255 units with its "\"; `out` is then empty.
 bool NormalizeInstallDir(const TextUnit* typed, TextUnit (&out)[kInstallDirUnits]);
 
-// A Start-menu group: relative, at most 199 units, no character no folder
-// name may hold, no "." or ".." level (the links must stay inside the
-// Programs folder). The empty group (the Programs folder itself) is fine.
+// The length of the root of a folder NormalizeInstallDir took: "X:\" or
+// "\\server\share\" (its "\" included).
+size_t InstallDirRootLength(const TextUnit* installDir);
+
+// Whether a folder NormalizeInstallDir took is only its root (a drive or a
+// share), doubled separators after it included.
+bool IsInstallDirRoot(const TextUnit* installDir);
+
+// A size as a person writes it, in units of 1024: "950 KB", "6.7 MB",
+// "12 MB", "1.5 GB"; one decimal below 10, whole numbers above. Rounded up
+// for what is needed, down for what is available, so that a need never
+// reads as less than it is.
+constexpr size_t kSizeTextUnits = 24;
+void FormatSize(uint64_t bytes, bool roundUp, TextUnit (&out)[kSizeTextUnits]);
+
+// A Start-menu group: relative, at most 199 units, every level a name a
+// folder can keep (nothing forbidden, no device name, no dot or space at
+// its end, not "." or "..": the links must stay inside the Programs
+// folder). The empty group (the Programs folder itself) is fine.
 bool IsValidGroupName(const TextUnit* group);
 
 enum GroupBrowseResult {

@@ -189,8 +189,7 @@ bool PayloadDigestChecks(const PayloadContainer& payload, const Reporter& report
 }
 
 // Nothing has been written: the page ends the program with exit code 1.
-DWORD AbortDamagedPayload(PayloadContainer* payload, const Reporter& report) {
-  ClosePayloadContainer(payload);
+DWORD AbortDamagedPayload(const Reporter& report) {
   MessageBoxW(report.page, L"安装数据已损坏，无法继续安装!", L"提示", MB_OK);
   SendMessageW(report.page, WM_INSTALL_ABORTED, 0, 0);
   return 1;
@@ -203,16 +202,18 @@ DWORD WINAPI InstallWorker(void* startRecord) {
   const Reporter report = {record->PageWindow, record->StatusControl, record->ProgressControl};
   HeapFree(GetProcessHeap(), 0, record);
 
-  // The whole container is checked before anything is written.
-  PayloadContainer payload;
-  if (!OpenPayloadContainer(&payload) || !CheckPayloadContainer(payload, nullptr))
-    return AbortDamagedPayload(&payload, report);
-  if (!PayloadDigestChecks(payload, report)) return AbortDamagedPayload(&payload, report);
+  // The container checked whole before anything is written (by the setup
+  // program at its start, or here where the worker runs alone), then its
+  // digest.
+  const PayloadContainer* checked = CheckedPayload();
+  if (checked == nullptr || !PayloadDigestChecks(*checked, report))
+    return AbortDamagedPayload(report);
 
   TextUnit systemDir[kSystemDirUnits];
   UINT length = GetSystemDirectoryW(systemDir, kSystemDirUnits);
   if (length == 0 || length >= kSystemDirUnits) systemDir[0] = 0;
 
+  const PayloadContainer& payload = *checked;
   const int32_t count = payload.EntryCount;
   uint32_t position = kContainerCountSize;
   PayloadEntry entry;
@@ -228,7 +229,6 @@ DWORD WINAPI InstallWorker(void* startRecord) {
     Sleep(100);
   }
 
-  ClosePayloadContainer(&payload);
   report.Status(L"正在创建快捷方式...");
   RegisterInstallation();
   SendMessageW(report.page, WM_INSTALL_DONE, 0, 0);

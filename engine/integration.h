@@ -23,3 +23,9 @@ int CreateShortcut(const TextUnit* target, const TextUnit* linkName, int csidl);
 // gInstallState. Looks at no result; a text that does not fit its capacity
 // leaves out the link or value that needs it.
 void RegisterInstallation();
+
+// Whether the Start-menu links of `group` ("\"-separated, under
+// `programsDir`) and, when `desktopLink`, the desktop link would fit the
+// paths CreateShortcut composes for them. A desktop folder that cannot be
+// resolved is not the group's fault: true for it.
+bool ShortcutLinksFit(const TextUnit* programsDir, const TextUnit* group, bool desktopLink);

@@ -38,6 +38,18 @@ bool Compose(TextUnit* dest, size_t capacity, const TextUnit* a, const TextUnit*
   return fits;
 }
 
+// The Start-menu links' names under `group`: the program's, or the
+// uninstaller's.
+bool GroupLinkName(TextUnit (&linkName)[kLinkNameUnits], const TextUnit* group, bool uninstaller) {
+  return Compose(linkName, kLinkNameUnits, group, uninstaller ? L"\\御载" : L"\\",
+                 gSetupProfile.ProductName);
+}
+
+bool ComposeLinkPath(TextUnit (&linkPath)[kLinkPathUnits], const TextUnit* folder,
+                     const TextUnit* linkName) {
+  return Compose(linkPath, kLinkPathUnits, folder, L"\\", linkName, L".lnk");
+}
+
 void RegisterUrlScheme(const TextUnit* mainProgram, bool haveMainProgram) {
   const SetupProfile& p = gSetupProfile;
   TextUnit classKey[kUninstallKeyUnits], iconKey[kUninstallKeyUnits],
@@ -75,7 +87,7 @@ int CreateShortcut(const TextUnit* target, const TextUnit* linkName, int csidl) 
   TextUnit folder[MAX_PATH] = {};
   TextUnit linkPath[kLinkPathUnits];
   if (!SHGetSpecialFolderPathW(nullptr, folder, csidl, FALSE) || folder[0] == 0 ||
-      !Compose(linkPath, kLinkPathUnits, folder, L"\\", linkName, L".lnk"))
+      !ComposeLinkPath(linkPath, folder, linkName))
     return 0;
 
   // Balance only an initialisation that took place (not one refused for
@@ -113,9 +125,9 @@ void RegisterInstallation() {
 
   EnsureFolderPath(s.StartMenuDir);
   TextUnit linkName[kLinkNameUnits];
-  if (haveMain && Compose(linkName, kLinkNameUnits, s.GroupName, L"\\", p.ProductName))
+  if (haveMain && GroupLinkName(linkName, s.GroupName, false))
     CreateShortcut(mainProgram, linkName, CSIDL_PROGRAMS);
-  if (haveUninstaller && Compose(linkName, kLinkNameUnits, s.GroupName, L"\\御载", p.ProductName))
+  if (haveUninstaller && GroupLinkName(linkName, s.GroupName, true))
     CreateShortcut(uninstaller, linkName, CSIDL_PROGRAMS);
 
   RegisterUrlScheme(mainProgram, haveMain);
@@ -133,4 +145,14 @@ void RegisterInstallation() {
       RegCloseKey(key);
     }
   }
+}
+
+bool ShortcutLinksFit(const TextUnit* programsDir, const TextUnit* group, bool desktopLink) {
+  TextUnit program[kLinkNameUnits], uninstaller[kLinkNameUnits], path[kLinkPathUnits];
+  if (!GroupLinkName(program, group, false) || !ComposeLinkPath(path, programsDir, program) ||
+      !GroupLinkName(uninstaller, group, true) || !ComposeLinkPath(path, programsDir, uninstaller))
+    return false;
+  TextUnit desktop[MAX_PATH] = {};
+  return !desktopLink || !SHGetSpecialFolderPathW(nullptr, desktop, CSIDL_DESKTOPDIRECTORY, FALSE) ||
+         desktop[0] == 0 || ComposeLinkPath(path, desktop, gSetupProfile.ProductName);
 }

@@ -18,6 +18,10 @@
 //   424     6     LocationCode  3      decimal text, see LocationCode below
 //   430     510   SubFolder     255    folder under InstallDir (location 1)
 //
+// Names are confined to their targets: a FileName is one plain name, a
+// SubFolder a plain relative path of names separated by "\" (or empty).
+// See CheckPayloadFileName and CheckPayloadSubFolder.
+//
 // A text field holds its text, a NUL, and zeros to its end, so a field of
 // w units carries at most w - 1 characters. In a well-formed container the
 // last entry's data ends exactly at the end of the container.
@@ -83,6 +87,20 @@ enum PayloadFaultKind {
   kPayloadDataPastEnd,     // an entry's data runs past the end
   kPayloadUnterminated,    // a text field without its NUL
   kPayloadTrailingBytes,   // bytes after the last entry's data
+  kPayloadBadName,         // a FileName or SubFolder that could leave its folder
+};
+
+// Why a name is not a plain name.
+enum PayloadNameFault {
+  kNameOk = 0,
+  kNameEmpty,            // a FileName must hold a name
+  kNameSeparator,        // "\" in a FileName, "/" anywhere
+  kNameEmptyLevel,       // a leading, trailing or doubled "\" in a SubFolder
+  kNameDotLevel,         // "." or ".."
+  kNameColon,            // a drive or an alternate data stream
+  kNameForbiddenUnit,    // below U+0020, or one of < > " | ? *
+  kNameDevice,           // CON, PRN, AUX, NUL, COM1-9, LPT1-9, with any extension
+  kNameEndsInDotOrSpace, // the file system would drop it and name another file
 };
 
 // Where a container went wrong: the 0-based entry (-1 for the container
@@ -91,7 +109,8 @@ struct PayloadFault {
   PayloadFaultKind Kind;
   int32_t EntryIndex;
   uint32_t Offset;
-  const char* Field;  // the text field, for kPayloadUnterminated
+  const char* Field;  // the text field, for kPayloadUnterminated and kPayloadBadName
+  PayloadNameFault Name;  // for kPayloadBadName
 };
 
 // Makes a container view over `size` bytes and reads its EntryCount.
@@ -101,8 +120,9 @@ bool MakePayloadContainer(const uint8_t* bytes, uint32_t size, PayloadContainer*
 
 // Reads the entry at `position` (the first entry is at 4) and sets `*next`
 // to the position after its data. Refuses an entry whose header or data
-// runs past the container's end or whose text fields lack their NUL; no
-// byte outside the container or a field is read.
+// runs past the container's end, whose text fields lack their NUL, or whose
+// FileName or SubFolder is not plain; no byte outside the container or a
+// field is read.
 bool ReadPayloadEntry(const PayloadContainer& container, uint32_t position, PayloadEntry* entry,
                       uint32_t* next, PayloadFault* fault);
 
@@ -110,6 +130,17 @@ bool ReadPayloadEntry(const PayloadContainer& container, uint32_t position, Payl
 // header and data block inside the container, a count that fits, nothing
 // after the last entry. A count of 0 or less passes, whatever follows.
 bool CheckPayloadContainer(const PayloadContainer& container, PayloadFault* fault);
+
+// One level of a path (`length` units, no NUL needed): a name a file or
+// folder can have and keep. Empty is kNameEmpty.
+PayloadNameFault CheckNameLevel(const TextUnit* level, size_t length);
+
+// A FileName: one non-empty plain level.
+PayloadNameFault CheckPayloadFileName(const TextUnit* name);
+
+// A SubFolder: empty, or plain levels separated by single "\", none before
+// the first or after the last.
+PayloadNameFault CheckPayloadSubFolder(const TextUnit* folder);
 
 // Reads a LocationCode text by the rules of atol: leading white space,
 // one optional sign, ASCII digits up to the first other unit. No digits

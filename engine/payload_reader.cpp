@@ -10,11 +10,12 @@ uint32_t ReadU32(const uint8_t* p) {
 }
 
 void SetFault(PayloadFault* fault, PayloadFaultKind kind, uint32_t offset,
-              const char* field = nullptr) {
+              const char* field = nullptr, PayloadNameFault name = kNameOk) {
   if (fault == nullptr) return;
   fault->Kind = kind;
   fault->Offset = offset;
   fault->Field = field;
+  fault->Name = name;
 }
 
 // Copies a text field of `units` units out of `field` into `dest`, which
@@ -31,6 +32,26 @@ bool ReadTextField(const uint8_t* field, size_t units, TextUnit* dest) {
 
 bool IsAtolSpace(TextUnit u) { return u == ' ' || (u >= '\t' && u <= '\r'); }
 
+TextUnit FoldAscii(TextUnit c) { return c >= 'a' && c <= 'z' ? static_cast<TextUnit>(c - 32) : c; }
+
+// The names Win32 opens as devices in any folder, whatever follows the
+// first "." and with spaces before it ignored: "nul.txt" and "COM1 .log"
+// are devices too.
+bool IsDeviceName(const TextUnit* level, size_t length) {
+  size_t n = 0;
+  while (n < length && level[n] != '.') ++n;
+  while (n > 0 && level[n - 1] == ' ') --n;
+  static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+  for (const char* device : kDevices) {
+    size_t i = 0;
+    while (i < n && device[i] != 0 && FoldAscii(level[i]) == device[i]) ++i;
+    if (i == n && device[i] == 0) return true;
+  }
+  return n == 4 && level[3] >= '1' && level[3] <= '9' &&
+         ((FoldAscii(level[0]) == 'C' && FoldAscii(level[1]) == 'O' && FoldAscii(level[2]) == 'M') ||
+          (FoldAscii(level[0]) == 'L' && FoldAscii(level[1]) == 'P' && FoldAscii(level[2]) == 'T'));
+}
+
 }  // namespace
 
 bool MakePayloadContainer(const uint8_t* bytes, uint32_t size, PayloadContainer* container,
@@ -39,7 +60,7 @@ bool MakePayloadContainer(const uint8_t* bytes, uint32_t size, PayloadContainer*
   container->Size = size;
   container->EntryCount = 0;
   container->Resource = nullptr;
-  if (fault != nullptr) *fault = PayloadFault{kPayloadNoFault, -1, 0, nullptr};
+  if (fault != nullptr) *fault = PayloadFault{kPayloadNoFault, -1, 0, nullptr, kNameOk};
   if (bytes == nullptr || size < kContainerCountSize) {
     SetFault(fault, kPayloadNoCount, 0);
     return false;
@@ -80,6 +101,19 @@ bool ReadPayloadEntry(const PayloadContainer& container, uint32_t position, Payl
     }
   }
 
+  // Every entry, whatever its location: a name that leaves its folder is
+  // damage, not a choice.
+  PayloadNameFault name = CheckPayloadFileName(entry->FileName);
+  if (name != kNameOk) {
+    SetFault(fault, kPayloadBadName, position + kFileNameOffset, "FileName", name);
+    return false;
+  }
+  name = CheckPayloadSubFolder(entry->SubFolder);
+  if (name != kNameOk) {
+    SetFault(fault, kPayloadBadName, position + kSubFolderOffset, "SubFolder", name);
+    return false;
+  }
+
   entry->DataSize = dataSize;
   entry->Location = ParseLocationCode(entry->LocationCode);
   entry->Data = header + kEntryHeaderSize;
@@ -88,7 +122,7 @@ bool ReadPayloadEntry(const PayloadContainer& container, uint32_t position, Payl
 }
 
 bool CheckPayloadContainer(const PayloadContainer& container, PayloadFault* fault) {
-  if (fault != nullptr) *fault = PayloadFault{kPayloadNoFault, -1, 0, nullptr};
+  if (fault != nullptr) *fault = PayloadFault{kPayloadNoFault, -1, 0, nullptr, kNameOk};
   if (container.Bytes == nullptr || container.Size < kContainerCountSize) {
     SetFault(fault, kPayloadNoCount, 0);
     return false;
@@ -113,6 +147,40 @@ bool CheckPayloadContainer(const PayloadContainer& container, PayloadFault* faul
     return false;
   }
   return true;
+}
+
+PayloadNameFault CheckNameLevel(const TextUnit* level, size_t length) {
+  if (length == 0) return kNameEmpty;
+  for (size_t i = 0; i < length; ++i) {
+    TextUnit c = level[i];
+    if (c == '\\' || c == '/') return kNameSeparator;
+    if (c == ':') return kNameColon;
+    if (c < 0x20 || c == '<' || c == '>' || c == '"' || c == '|' || c == '?' || c == '*')
+      return kNameForbiddenUnit;
+  }
+  if ((length == 1 && level[0] == '.') || (length == 2 && level[0] == '.' && level[1] == '.'))
+    return kNameDotLevel;
+  if (level[length - 1] == '.' || level[length - 1] == ' ') return kNameEndsInDotOrSpace;
+  if (IsDeviceName(level, length)) return kNameDevice;
+  return kNameOk;
+}
+
+PayloadNameFault CheckPayloadFileName(const TextUnit* name) {
+  return CheckNameLevel(name, TextLength(name, kFileNameUnits));
+}
+
+PayloadNameFault CheckPayloadSubFolder(const TextUnit* folder) {
+  const TextUnit* p = folder;
+  if (*p == 0) return kNameOk;
+  for (;;) {
+    const TextUnit* start = p;
+    while (*p != 0 && *p != '\\') ++p;
+    PayloadNameFault level = CheckNameLevel(start, static_cast<size_t>(p - start));
+    if (level == kNameEmpty) return kNameEmptyLevel;
+    if (level != kNameOk) return level;
+    if (*p == 0) return kNameOk;
+    ++p;  // past the "\"; a level must follow it
+  }
 }
 
 int32_t ParseLocationCode(const TextUnit* text) {

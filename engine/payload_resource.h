@@ -18,3 +18,10 @@ void ClosePayloadContainer(PayloadContainer* container);
 // Drops the pages of an entry's data from the process's working set, where
 // the system allows it, once the entry has been written.
 void ReleasePayloadPages(const PayloadEntry& entry);
+
+// The program's own container, opened and checked whole on the first call
+// (layout, sizes and names): null when it is missing or damaged. Later calls
+// return the same checked container without looking again. The first call
+// comes before any second thread exists (the start of the setup program,
+// or the worker where it runs alone), so no lock is needed.
+const PayloadContainer* CheckedPayload();

@@ -42,3 +42,13 @@ void ReleasePayloadPages(const PayloadEntry& entry) {
   uintptr_t end = (reinterpret_cast<uintptr_t>(entry.Data) + entry.DataSize) & ~(page - 1);
   if (end > first) VirtualAlloc(reinterpret_cast<void*>(first), end - first, MEM_RESET, PAGE_NOACCESS);
 }
+
+const PayloadContainer* CheckedPayload() {
+  static PayloadContainer payload;
+  static int state;  // 0 not yet looked at, 1 checked, -1 missing or damaged
+  if (state == 0) {
+    state = OpenPayloadContainer(&payload) && CheckPayloadContainer(payload, nullptr) ? 1 : -1;
+    if (state < 0) ClosePayloadContainer(&payload);
+  }
+  return state > 0 ? &payload : nullptr;
+}

@@ -25,3 +25,42 @@ bool ComposeTargetPath(const PayloadEntry& entry, const TextUnit* installDir,
   }
   return true;
 }
+
+namespace {
+
+// Calls `each(entry)` for every entry of a checked container.
+template <typename F>
+void ForEachEntry(const PayloadContainer* container, F each) {
+  if (container == nullptr) return;
+  PayloadEntry entry;
+  uint32_t position = kContainerCountSize;
+  for (int32_t i = 0; i < container->EntryCount; ++i) {
+    if (!ReadPayloadEntry(*container, position, &entry, &position, nullptr)) return;
+    if (!each(entry)) return;
+  }
+}
+
+}  // namespace
+
+PayloadNeeds MeasurePayload(const PayloadContainer* container) {
+  PayloadNeeds needs = {0, 0, 0};
+  ForEachEntry(container, [&](const PayloadEntry& e) {
+    uint64_t* sum = e.Location == LOC_INSTALL_DIR  ? &needs.InstallDirBytes
+                    : e.Location == LOC_SYSTEM_DIR ? &needs.SystemDirBytes
+                                                   : &needs.CurrentDirBytes;
+    *sum += e.DataSize;
+    return true;
+  });
+  return needs;
+}
+
+bool InstallDirTargetsFit(const PayloadContainer* container, const TextUnit* installDir) {
+  bool fit = true;
+  ForEachEntry(container, [&](const PayloadEntry& e) {
+    TextUnit path[kTargetPathUnits];
+    if (e.Location == LOC_INSTALL_DIR && !ComposeTargetPath(e, installDir, T16(""), path))
+      fit = false;
+    return fit;
+  });
+  return fit;
+}

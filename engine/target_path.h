@@ -19,3 +19,18 @@ bool ComposeTargetFolder(const PayloadEntry& entry, const TextUnit* installDir,
 // The target folder followed by FileName; refused like the folder.
 bool ComposeTargetPath(const PayloadEntry& entry, const TextUnit* installDir,
                        const TextUnit* systemDir, TextUnit (&out)[kTargetPathUnits]);
+
+// What the payload writes, by where it lands, from the container itself.
+struct PayloadNeeds {
+  uint64_t InstallDirBytes;  // location 1
+  uint64_t SystemDirBytes;   // location 2
+  uint64_t CurrentDirBytes;  // every other location
+};
+
+// Sums DataSize over the entries of a checked container (null: none).
+PayloadNeeds MeasurePayload(const PayloadContainer* container);
+
+// Whether every location-1 entry's target path fits when composed on
+// `installDir`, exactly as the worker composes it. A container of no
+// entries (or null) fits anywhere.
+bool InstallDirTargetsFit(const PayloadContainer* container, const TextUnit* installDir);

@@ -4,6 +4,8 @@
 
 #include "folder_browser.h"
 #include "install_choices.h"
+#include "install_folder.h"
+#include "payload_resource.h"
 #include "resource_ids.h"
 #include "setup_profile.h"
 #include "wizard_state.h"
@@ -11,6 +13,29 @@
 namespace {
 
 HWND gPathEdit;
+
+const wchar_t kInvalidFolder[] = L"安装目录无效，请输入完整的文件夹路径!";
+const wchar_t kRootFolder[] = L"请选择一个文件夹，不要直接安装到磁盘根目录!";
+const wchar_t kLongFolder[] = L"安装目录路径太长，请选择较短的路径!";
+const wchar_t kNoSpaceBefore[] = L"磁盘空间不足：需要 ";
+const wchar_t kNoSpaceBetween[] = L"，可用 ";
+const wchar_t kNoSpaceAfter[] = L"。请选择其他安装目录!";
+constexpr size_t kNoSpaceTextUnits = 100;
+
+void Refuse(HWND page, const wchar_t* text) { MessageBoxW(page, text, L"提示", MB_OK); }
+
+void RefuseForSpace(HWND page, const FolderSpace& space) {
+  wchar_t needed[kSizeTextUnits], available[kSizeTextUnits];
+  FormatSize(space.Needed, true, needed);
+  FormatSize(space.Available, false, available);
+  wchar_t text[kNoSpaceTextUnits] = {};
+  TextAppend(text, kNoSpaceBefore);
+  TextAppend(text, needed);
+  TextAppend(text, kNoSpaceBetween);
+  TextAppend(text, available);
+  TextAppend(text, kNoSpaceAfter);
+  Refuse(page, text);
+}
 
 // The Windows folder's drive, then "Program Files\ONDIX_soft\".
 void OnInit(HWND page) {
@@ -35,12 +60,26 @@ void OnBrowse(HWND page) {
   SendMessageW(gPathEdit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
 }
 
-// The typed folder must be one a folder can be made of; it is never cut.
+// The typed folder must be one a folder can be made of, on a drive that
+// can hold the product; it is never cut. A refusal keeps the page and the
+// typed text.
 void OnNext(HWND page) {
   wchar_t typed[kInstallDirUnits];
   wchar_t folder[kInstallDirUnits];
   if (!ReadEditText(gPathEdit, typed, kInstallDirUnits) || !NormalizeInstallDir(typed, folder)) {
-    MessageBoxW(page, L"安装目录无效，请输入完整的文件夹路径!", L"提示", MB_OK);
+    Refuse(page, kInvalidFolder);
+    return;
+  }
+  FolderSpace space;
+  InstallFolderVerdict verdict = CheckInstallFolder(folder, CheckedPayload(), &space);
+  if (verdict == kFolderNoSpace) {
+    RefuseForSpace(page, space);
+    return;
+  }
+  if (verdict != kFolderUsable) {
+    Refuse(page, verdict == kFolderRoot      ? kRootFolder
+                 : verdict == kFolderTooLong ? kLongFolder
+                                             : kInvalidFolder);
     return;
   }
   TextCopy(gInstallState.InstallDir, folder);

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <objbase.h>
 
+#include "payload_resource.h"
 #include "resource_ids.h"
 #include "setup_profile.h"
 #include "wizard_state.h"
@@ -90,6 +91,12 @@ int RunSetup(HINSTANCE instance) {
   // Often started from a download folder: a library planted beside it must
   // not be loaded with administrator rights.
   RestrictDllSearch();
+  // The whole payload is checked before the first page: a damaged one must
+  // not let the user walk the wizard for nothing.
+  if (CheckedPayload() == nullptr) {
+    MessageBoxW(nullptr, L"安装数据已损坏，无法继续安装!", L"提示", MB_OK);
+    return 1;
+  }
   INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&controls);
   // The folder browser and the shell launch need COM on this thread, in an

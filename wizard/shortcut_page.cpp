@@ -5,6 +5,7 @@
 
 #include "folder_browser.h"
 #include "install_choices.h"
+#include "integration.h"
 #include "resource_ids.h"
 #include "setup_profile.h"
 #include "wizard_state.h"
@@ -55,13 +56,17 @@ void OnBrowse(HWND page) {
 void OnInstall(HWND page) {
   wchar_t group[kGroupNameUnits];
   wchar_t startMenu[kStartMenuDirUnits] = {};
+  bool desktopIcon = SendMessageW(gDesktopIcon, BM_GETCHECK, 0, 0) != 0;
+  // A group whose links could not be written is refused here, not lost in
+  // silence after the files are installed.
   if (!ReadEditText(gGroupEdit, group, kGroupNameUnits) || !IsValidGroupName(group) ||
       !TextCopy(startMenu, gInstallState.ProgramsDir) || !TextAppend(startMenu, L"\\") ||
-      !TextAppend(startMenu, group)) {
+      !TextAppend(startMenu, group) ||
+      !ShortcutLinksFit(gInstallState.ProgramsDir, group, desktopIcon)) {
     RefuseGroup(page);
     return;
   }
-  gInstallState.CreateDesktopIcon = SendMessageW(gDesktopIcon, BM_GETCHECK, 0, 0) != 0 ? 1 : 0;
+  gInstallState.CreateDesktopIcon = desktopIcon ? 1 : 0;
   TextCopy(gInstallState.StartMenuDir, startMenu);
   TextCopy(gInstallState.GroupName, group);
   GoForward(page, &gWizard.ProgressPage, IDD_PROGRESS, ProgressPageProc);

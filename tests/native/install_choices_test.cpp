@@ -32,6 +32,12 @@ TEST(InstallChoices, TypedFolderGetsItsSeparatorOrIsRefused) {
       {u"D:\\A<b>", nullptr},
       {u"D:\\A\tb", nullptr},
       {u"D:\\..\\Windows", nullptr},
+      {u"C:\\NUL\\", nullptr},
+      {u"C:\\Apps\\con.txt\\x", nullptr},
+      {u"C:\\Apps \\", nullptr},
+      {u"C:\\Apps.", nullptr},
+      {u"C:\\Apps\\COM1", nullptr},
+      {u"C:\\Apps.v2\\ a", "C:\\Apps.v2\\ a\\"},  // dots and spaces inside a name are fine
       {u"\\\\server", nullptr},
       {u"\\\\server\\", nullptr},
       {u"D:\\" + std::u16string(251, u'a') + u"\\", "ok"},  // 255 units
@@ -62,8 +68,59 @@ TEST(InstallChoices, GroupNames) {
   EXPECT_TRUE(IsValidGroupName(std::u16string(199, u'g').c_str()));
   EXPECT_FALSE(IsValidGroupName(std::u16string(200, u'g').c_str()));
   for (const char16_t* bad : {u"a/b", u"a:b", u"a*", u"a|b", u"..\\..\\x", u"a\\..", u".",
-                              u"\\x", u"a\x01"})
+                              u"\\x", u"a\x01", u"CON", u"Tools\\nul.txt", u"Group ", u"Group.",
+                              u"Tools \\G"})
     EXPECT_FALSE(IsValidGroupName(bad)) << Utf16ToUtf8(bad);
+}
+
+TEST(InstallChoices, RootsOfDrivesAndShares) {
+  struct Case {
+    const char16_t* dir;
+    size_t rootLength;
+    bool isRoot;
+  } const cases[] = {
+      {u"C:\\", 3, true},
+      {u"C:\\\\", 3, true},
+      {u"C:\\Apps\\", 3, false},
+      {u"\\\\server\\share\\", 15, true},
+      {u"\\\\server\\share\\Apps\\", 15, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(InstallDirRootLength(c.dir), c.rootLength) << Utf16ToUtf8(c.dir);
+    EXPECT_EQ(IsInstallDirRoot(c.dir), c.isRoot) << Utf16ToUtf8(c.dir);
+  }
+}
+
+TEST(InstallChoices, SizesReadAsAPersonWritesThem) {
+  const uint64_t KB = 1024, MB = KB * KB, GB = MB * KB;
+  struct Case {
+    uint64_t bytes;
+    const char* up;
+    const char* down;
+  } const cases[] = {
+      {0, "0 KB", "0 KB"},
+      {1, "1 KB", "0 KB"},
+      {1023, "1 KB", "0 KB"},
+      {950 * KB, "950 KB", "950 KB"},
+      {1023 * KB + 1, "1.0 MB", "1023 KB"},
+      {MB, "1.0 MB", "1.0 MB"},
+      {MB + 1, "1.1 MB", "1.0 MB"},
+      {6 * MB + 7 * MB / 10, "6.7 MB", "6.6 MB"},  // just under 6.7 MB
+      {6 * MB + 7 * MB / 10 + 1, "6.8 MB", "6.7 MB"},
+      {10 * MB - 1, "10 MB", "9.9 MB"},
+      {12 * MB + 1, "13 MB", "12 MB"},
+      {1023 * MB + MB / 2, "1.0 GB", "1023 MB"},
+      {3 * GB / 2, "1.5 GB", "1.5 GB"},
+      {250 * GB + 1, "251 GB", "250 GB"},
+      {UINT64_MAX, "17179869184 GB", "17179869183 GB"},
+  };
+  for (const Case& c : cases) {
+    TextUnit up[kSizeTextUnits], down[kSizeTextUnits];
+    FormatSize(c.bytes, true, up);
+    FormatSize(c.bytes, false, down);
+    EXPECT_EQ(Utf8(up), c.up) << c.bytes;
+    EXPECT_EQ(Utf8(down), c.down) << c.bytes;
+  }
 }
 
 TEST(InstallChoices, BrowsedGroupNestsUnderTheChosenFolder) {

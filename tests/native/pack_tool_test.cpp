@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "payload_writer.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -261,6 +263,71 @@ TEST_F(PackTool, MalformedContainersAreNamedByEntryAndOffset) {
     }
   }
   EXPECT_EQ(Run("verify missing.dat").exit, 1);
+}
+
+TEST_F(PackTool, NamesThatLeaveTheirFolderAreRefusedWithTheirLine) {
+  struct Case {
+    std::string key, value;
+    const char* message;
+  } const cases[] = {
+      {"name", "..\\\\..\\\\evil.txt", "name \"..\\..\\evil.txt\" is not a plain file name: it holds a separator"},
+      {"name", "C:\\\\evil.txt", "is not a plain file name: a \":\""},
+      {"name", "a:b.txt", "a \":\" (a drive or an alternate data stream)"},
+      {"name", "NUL.txt", "a device name"},
+      {"name", "a.txt ", "ends in a dot or a space"},
+      {"subfolder", "..\\\\..\\\\..\\\\windows", "subfolder \"..\\..\\..\\windows\" is not a plain relative folder: a \".\" or \"..\" level"},
+      {"subfolder", "C:\\\\x", "is not a plain relative folder: a \":\""},
+      {"subfolder", "\\\\windows", "a leading, trailing or doubled"},
+      {"subfolder", "bin/x", "it holds a separator"},
+      {"name", "", "m.toml:6: name \"\" is not a plain file name: it is empty"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.key + " = " + k.value);
+    // The bad entry is the second one, its key on line 6.
+    Write("m.toml", "[[file]]\nsource = \"files/a.dll\"\n\n[[file]]\nsource = \"files/Quelmar.exe\"\n" +
+                        k.key + " = \"" + k.value + "\"\n");
+    Result r = Run("pack m.toml -o out.dat");
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_NE(r.err.find("m.toml:6: " + k.key), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(k.message), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir_ / "out.dat"));
+  }
+  // A name taken from the source file's own name is checked as well.
+  Write("files/CON.dll", "x");
+  Write("m.toml", "[[file]]\nsource = \"files/CON.dll\"\n");
+  Result r = Run("pack m.toml -o out.dat");
+  EXPECT_EQ(r.exit, 1);
+  EXPECT_NE(r.err.find("m.toml:2: name \"CON.dll\" is not a plain file name: a device name"),
+            std::string::npos)
+      << r.err;
+}
+
+// A container made elsewhere with names that escape: every command that
+// reads it says which entry and why, and plan prints no path.
+TEST_F(PackTool, ContainersWithEscapingNamesAreNamedByEntryAndReason) {
+  struct Case {
+    std::u16string name, subfolder;
+    const char* message;
+  } const cases[] = {
+      {u"..\\..\\evil.txt", u"", "entry 2, offset 949: the FileName \"..\\..\\evil.txt\" is not plain: it holds a separator"},
+      {u"x.txt", u"..\\..\\..\\windows", "entry 2, offset 1375: the SubFolder \"..\\..\\..\\windows\" is not plain: a \".\" or \"..\" level"},
+      {u"a:b.txt", u"", "entry 2, offset 949: the FileName \"a:b.txt\" is not plain: a \":\""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.message);
+    PayloadWriter writer;
+    ASSERT_TRUE(writer.Add(PayloadFile{u"a.dll", u"", u"", u"1", u"bin", {'A'}}, nullptr));
+    ASSERT_TRUE(writer.Add(PayloadFile{k.name, u"", u"", u"1", k.subfolder, {'B'}}, nullptr));
+    std::vector<uint8_t> bytes = writer.Bytes();
+    Write("bad.dat", std::string(bytes.begin(), bytes.end()));
+    for (const char* command : {"verify bad.dat", "list bad.dat", "plan bad.dat --install-dir 'D:\\A\\'"}) {
+      SCOPED_TRACE(command);
+      Result r = Run(command);
+      EXPECT_EQ(r.exit, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_NE(r.err.find(k.message), std::string::npos) << r.err;
+    }
+  }
 }
 
 TEST_F(PackTool, ProgramWithoutPayloadResourceIsRefused) {

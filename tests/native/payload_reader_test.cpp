@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "payload_format.h"
+#include "payload_name_cases.h"
 #include "payload_writer.h"
 #include "test_text.h"
 
@@ -235,6 +236,37 @@ TEST(PayloadReader, CountsAndSizesThatRunPastTheEndAreRefused) {
     EXPECT_EQ(fault.Kind, k.kind);
     EXPECT_EQ(fault.EntryIndex, k.entry);
     EXPECT_EQ(fault.Offset, k.offset);
+  }
+}
+
+// Each name of the table as the second entry of a container, behind a
+// plain one: a name that could leave its folder makes the whole container
+// damaged, whatever the entry's location.
+TEST(PayloadReader, NamesAreConfinedToTheirFolders) {
+  for (size_t i = 0; i < sizeof kPayloadNameCases / sizeof kPayloadNameCases[0]; ++i) {
+    const PayloadNameCase& k = kPayloadNameCases[i];
+    for (const char16_t* location : {u"1", u"2", u"0"}) {
+      SCOPED_TRACE("case " + std::to_string(i) + " (" + Utf16ToUtf8(k.FileName.substr(0, 20)) +
+                   " in " + Utf16ToUtf8(k.SubFolder.substr(0, 20)) + "), location " +
+                   Utf16ToUtf8(location));
+      std::vector<uint8_t> bytes =
+          Pack({File(u"first.txt", "1", u"1", u"bin"), File(k.FileName, "2", location, k.SubFolder)});
+      Exact exact(bytes, bytes.size());
+      PayloadContainer c = exact.View();
+      PayloadFault fault{};
+      EXPECT_EQ(CheckPayloadContainer(c, &fault), k.Expected == kNameOk);
+      PayloadEntry e;
+      uint32_t second = 4 + kEntryHeaderSize + 1, next = 0;
+      EXPECT_EQ(ReadPayloadEntry(c, second, &e, &next, nullptr), k.Expected == kNameOk)
+          << "the reader alone refuses it too";
+      if (k.Expected == kNameOk) continue;
+      EXPECT_EQ(fault.Kind, kPayloadBadName);
+      EXPECT_EQ(fault.Name, k.Expected);
+      EXPECT_EQ(fault.EntryIndex, 1);
+      EXPECT_STREQ(fault.Field, k.Field);
+      EXPECT_EQ(fault.Offset,
+                second + (std::string(k.Field) == "FileName" ? kFileNameOffset : kSubFolderOffset));
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "file_system.h"
+#include "payload_writer.h"
 #include "resource_ids.h"
 #include "win32_test_util.h"
 
@@ -178,6 +179,80 @@ TEST_F(SetupToFinish, FinishWithTheLaunchBoxStartsTheInstalledProgram) {
   TerminateProcess(p, 0);
   WaitForSingleObject(p, 5000);
   CloseHandle(p);
+}
+
+// A copy of the program with a damaged or missing payload: the box comes
+// before any window of the wizard, and the program ends with exit code 1.
+TEST(DamagedPayload, EndsBeforeTheWelcomePage) {
+  std::wstring base = L"C:\\taviro-damaged-" + std::to_wstring(GetCurrentProcessId());
+  testutil::RemoveTree(base);
+  CreateDirectoryW(base.c_str(), nullptr);
+  PayloadWriter writer;
+  ASSERT_TRUE(writer.Add(PayloadFile{u"a.txt", u"", u"", u"1", u"", {'a'}}, nullptr));
+  std::vector<uint8_t> good = writer.Bytes();
+  PayloadWriter escaping;
+  ASSERT_TRUE(escaping.Add(PayloadFile{u"..\\..\\evil.txt", u"", u"", u"1", u"", {'e'}}, nullptr));
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> payload;
+    bool withResource;
+  } const cases[] = {
+      {"cut short", std::vector<uint8_t>(good.begin(), good.end() - 1), true},
+      {"a name that leaves its folder", escaping.Bytes(), true},
+      {"no payload", {}, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::wstring exe = base + L"\\setup.exe";
+    ASSERT_TRUE(CopyFileW(testutil::FromUnixPath(TAVIRO_SETUP_EXE).c_str(), exe.c_str(), FALSE));
+    // Without a payload: no resources at all (Wine's UpdateResourceW does
+    // not delete one); the check comes before anything else needs them.
+    HANDLE update = BeginUpdateResourceW(exe.c_str(), !k.withResource);
+    ASSERT_NE(update, nullptr);
+    if (k.withResource) {
+      ASSERT_TRUE(UpdateResourceW(update, L"DAT", MAKEINTRESOURCEW(114), 2052,
+                                  const_cast<uint8_t*>(k.payload.data()),
+                                  static_cast<DWORD>(k.payload.size())));
+    }
+    ASSERT_TRUE(EndUpdateResourceW(update, FALSE));
+    HMODULE image = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(FindResourceExW(image, L"DAT", MAKEINTRESOURCEW(114), 2052) != nullptr, k.withResource);
+    FreeLibrary(image);
+
+    std::wstring line = L"\"" + exe + L"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION info{};
+    ASSERT_TRUE(CreateProcessW(exe.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr,
+                               base.c_str(), &si, &info));
+    struct Ender {  // a program left running would hold the test's output open
+      HANDLE process;
+      ~Ender() {
+        TerminateProcess(process, 9);
+        CloseHandle(process);
+      }
+    } ender{info.hProcess};
+    HWND box = WaitFor(info.dwProcessId, FindBox);
+    ASSERT_NE(box, nullptr) << "no box";
+    wchar_t caption[32] = L"", text[128] = L"";
+    GetWindowTextW(box, caption, 32);
+    GetDlgItemTextW(box, 0xFFFF, text, 128);
+    EXPECT_STREQ(caption, L"提示");
+    EXPECT_STREQ(text, L"安装数据已损坏，无法继续安装!");
+    Found frame = {info.dwProcessId, nullptr};
+    EnumWindows(FindFrame, reinterpret_cast<LPARAM>(&frame));
+    EXPECT_EQ(frame.frame, nullptr) << "the wizard's frame is shown";
+    PostMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+    EXPECT_EQ(WaitForSingleObject(info.hProcess, 20000), WAIT_OBJECT_0);
+    DWORD code = 12345;
+    GetExitCodeProcess(info.hProcess, &code);
+    EXPECT_EQ(code, 1u);
+    CloseHandle(info.hThread);
+    EXPECT_EQ(testutil::Listing(base), std::vector<std::wstring>{L"setup.exe"}) << "nothing written";
+    EXPECT_FALSE(testutil::Exists(L"C:\\evil.txt"));
+  }
+  testutil::RemoveTree(base);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "file_system.h"
 #include "install_worker.h"
+#include "integration.h"
 #include "resource_ids.h"
 #include "setup_profile.h"
 #include "wizard_state.h"
@@ -26,11 +27,68 @@ HWND ToFolderPage() {
   return gWizard.FolderPage;
 }
 
+// On to the shortcut page with a folder that is never installed to.
+HWND ToShortcutPage() {
+  HWND folder = ToFolderPage();
+  SetText(folder, IDC_PATH_EDIT, L"C:\\taviro-unused\\");
+  EXPECT_TRUE(Click(folder, IDC_NEXT));
+  return gWizard.ShortcutPage;
+}
+
 std::wstring Scratch(const wchar_t* what) {
   std::wstring dir = L"C:\\taviro-" + std::wstring(what) + L"-" + std::to_wstring(GetCurrentProcessId());
   RemoveTree(dir);
   CreateDirectoryW(dir.c_str(), nullptr);
   return dir;
+}
+
+const char kRootFolder[] = "提示|请选择一个文件夹，不要直接安装到磁盘根目录!";
+const char kLongFolder[] = "提示|安装目录路径太长，请选择较短的路径!";
+const char kBadGroup[] = "提示|快捷方式目录名称无效!";
+
+struct FolderCase {
+  std::wstring typed;
+  std::string box;     // empty: taken
+  std::wstring stored = L"";  // what InstallDir becomes when taken
+};
+
+// Types each folder and presses Next. A refusal shows its box and keeps the
+// page, the typed text and InstallDir; a folder taken is stored, the
+// shortcut page follows, and Back returns.
+void ExpectFolderCases(HWND folder, const std::vector<FolderCase>& cases) {
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const FolderCase& c = cases[i];
+    SCOPED_TRACE("case " + std::to_string(i) + ": " + Narrow(c.typed.substr(0, 40)));
+    wcscpy(gInstallState.InstallDir, L"unchanged");
+    SetText(folder, IDC_PATH_EDIT, c.typed);
+    std::vector<std::string> seen;
+    {
+      BoxAnswerer boxes(IDOK);
+      EXPECT_TRUE(Click(folder, IDC_NEXT));
+      seen = boxes.Seen();
+    }
+    if (!c.box.empty()) {
+      EXPECT_EQ(seen, std::vector<std::string>{c.box});
+      EXPECT_EQ(VisiblePage(), folder);
+      EXPECT_STREQ(gInstallState.InstallDir, L"unchanged");
+      EXPECT_EQ(Narrow(Text(folder, IDC_PATH_EDIT)), Narrow(c.typed)) << "the text stays";
+      if (VisiblePage() == gWizard.ShortcutPage) Click(gWizard.ShortcutPage, IDC_BACK);
+    } else {
+      EXPECT_EQ(seen, std::vector<std::string>{});
+      EXPECT_EQ(Narrow(gInstallState.InstallDir), Narrow(c.stored));
+      ASSERT_EQ(VisiblePage(), gWizard.ShortcutPage);
+      EXPECT_TRUE(Click(gWizard.ShortcutPage, IDC_BACK));
+      EXPECT_EQ(VisiblePage(), folder);
+    }
+  }
+}
+
+// A drive letter this prefix does not have.
+std::wstring UnknownDrive() {
+  DWORD drives = GetLogicalDrives();
+  for (wchar_t letter = L'Y'; letter > L'D'; --letter)
+    if ((drives & (1u << (letter - L'A'))) == 0) return std::wstring(1, letter) + L":";
+  return L"";
 }
 
 TEST(FolderPage, ProposesTheWindowsDriveAndTakesOnlyUsableFolders) {
@@ -42,38 +100,71 @@ TEST(FolderPage, ProposesTheWindowsDriveAndTakesOnlyUsableFolders) {
   EXPECT_EQ(Narrow(Text(folder, IDC_PATH_EDIT)),
             Narrow(std::wstring(windows, 3) + L"Program Files\\ONDIX_soft\\"));
 
-  BoxAnswerer boxes(IDOK);
-  struct Case {
-    std::wstring typed;
-    const wchar_t* stored;  // nullptr: refused
-  } const cases[] = {
-      {L"D:\\Apps", L"D:\\Apps\\"},
-      {L"D:\\Apps\\", L"D:\\Apps\\"},
-      {L"", nullptr},
-      {L"Apps", nullptr},
-      {L"D:\\A|b", nullptr},
-      {L"D:\\" + std::wstring(297, L'a'), nullptr},  // 300 characters: refused, not cut
-      {L"D:\\" + std::wstring(252, L'a'), nullptr},  // no room for its "\"
-  };
-  size_t refusals = 0;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(Narrow(c.typed.substr(0, 20)));
-    wcscpy(gInstallState.InstallDir, L"unchanged");
-    SetText(folder, IDC_PATH_EDIT, c.typed);
+  std::wstring base = Scratch(L"folders");
+  ASSERT_TRUE(testutil::WriteFile(base + L"\\file.txt", "a file"));
+  std::wstring unknown = UnknownDrive();
+  ASSERT_FALSE(unknown.empty());
+  // The demo payload's longest install-folder tail is "bin\QmRender.dll",
+  // 16 units: a folder of 239 units fits the 255 of a target path, 240 not.
+  std::wstring fits = L"C:\\" + std::wstring(235, L'f') + L"\\";
+  std::wstring over = L"C:\\" + std::wstring(236, L'f') + L"\\";
+  ASSERT_EQ(fits.size(), 239u);
+  ExpectFolderCases(folder, {
+      {base + L"\\Apps", "", base + L"\\Apps\\"},
+      {base + L"\\Apps\\", "", base + L"\\Apps\\"},
+      {base + L"\\新 文件夹.v2\\Taviro", "", base + L"\\新 文件夹.v2\\Taviro\\"},
+      {fits, "", fits},
+      {L"", kBadFolder},
+      {L"Apps", kBadFolder},
+      {L"C:\\A|b", kBadFolder},
+      {L"C:\\" + std::wstring(297, L'a'), kBadFolder},  // 300 characters: refused, not cut
+      {L"C:\\" + std::wstring(252, L'a'), kBadFolder},  // no room for its "\"
+      {base + L"\\file.txt", kBadFolder},               // an existing file
+      {base + L"\\file.txt\\sub\\", kBadFolder},        // a file on the way
+      {L"C:\\NUL\\", kBadFolder},
+      {base + L"\\con.txt\\x", kBadFolder},
+      {L"C:\\Apps \\", kBadFolder},
+      {base + L"\\Apps.", kBadFolder},
+      {unknown + L"\\Apps\\", kBadFolder},
+      {L"\\\\server\\share\\Apps", kBadFolder},  // no such share
+      {L"C:\\", kRootFolder},
+      {L"C:\\\\", kRootFolder},
+      {over, kLongFolder},
+      {L"C:\\" + std::wstring(250, L'a') + L"\\", kLongFolder},  // 254 units
+  });
+  RemoveTree(base);
+}
+
+// Drives T: (64 KiB) and U: (1 MiB) are small tmpfs volumes that
+// with-tiny-drives.sh maps into the prefix where mounting is permitted.
+TEST(FolderPage, TooLittleSpaceIsRefusedWithTheSizes) {
+  const char* drives = getenv("TAVIRO_TINY_DRIVES");
+  if (drives == nullptr || std::string(drives) != "T: U:")
+    GTEST_SKIP() << "no small drives: run by tests/win32/with-tiny-drives.sh as root "
+                    "(mounting a tmpfs is not permitted here)";
+  FrameForTest frame;
+  HWND folder = ToFolderPage();
+  std::vector<std::string> seen;
+  SetText(folder, IDC_PATH_EDIT, L"T:\\Taviro\\");
+  {
+    BoxAnswerer boxes(IDOK);
     EXPECT_TRUE(Click(folder, IDC_NEXT));
-    if (c.stored == nullptr) {
-      ++refusals;
-      EXPECT_EQ(VisiblePage(), folder);
-      EXPECT_STREQ(gInstallState.InstallDir, L"unchanged");
-      EXPECT_EQ(Narrow(Text(folder, IDC_PATH_EDIT)), Narrow(c.typed)) << "the text stays";
-    } else {
-      EXPECT_STREQ(gInstallState.InstallDir, c.stored);
-      ASSERT_EQ(VisiblePage(), gWizard.ShortcutPage);
-      EXPECT_TRUE(Click(gWizard.ShortcutPage, IDC_BACK));
-      EXPECT_EQ(VisiblePage(), folder);
-    }
+    seen = boxes.Seen();
   }
-  EXPECT_EQ(boxes.Seen(), std::vector<std::string>(refusals, kBadFolder));
+  ASSERT_EQ(seen.size(), 1u);
+  // The need is the demo payload's install-folder bytes (some 80 KB), in
+  // whole KB; the 64 KiB volume has 64 KB free.
+  const std::string before = "提示|磁盘空间不足：需要 ", after = " KB，可用 64 KB。请选择其他安装目录!";
+  ASSERT_EQ(seen[0].substr(0, before.size()), before) << seen[0];
+  ASSERT_GT(seen[0].size(), before.size() + after.size());
+  EXPECT_EQ(seen[0].substr(seen[0].size() - after.size()), after) << seen[0];
+  int needed = atoi(seen[0].substr(before.size()).c_str());
+  EXPECT_GT(needed, 64) << seen[0];
+  EXPECT_LT(needed, 1024) << seen[0];
+  EXPECT_EQ(VisiblePage(), folder);
+
+  ExpectFolderCases(folder, {{L"U:\\Taviro\\", "", L"U:\\Taviro\\"},
+                             {L"U:\\", kRootFolder}});
 }
 
 TEST(FolderPage, BrowseFillsTheBoxWithATrailingSeparator) {
@@ -111,10 +202,7 @@ TEST(ShortcutPage, GroupBrowseNestsAndTheProgramsFolderRestores) {
   CreateDirectoryW(a.c_str(), nullptr);
   CreateDirectoryW(b.c_str(), nullptr);
   FrameForTest frame;
-  HWND folder = ToFolderPage();
-  SetText(folder, IDC_PATH_EDIT, L"C:\\taviro-unused\\");
-  EXPECT_TRUE(Click(folder, IDC_NEXT));
-  HWND page = gWizard.ShortcutPage;
+  HWND page = ToShortcutPage();
   ASSERT_EQ(VisiblePage(), page);
   EXPECT_EQ(Narrow(Text(page, IDC_PATH_EDIT)), "Tavirov2.0");
   EXPECT_EQ(SendMessageW(GetDlgItem(page, IDC_DESKTOP_ICON), BM_GETCHECK, 0, 0), BST_CHECKED);
@@ -142,6 +230,43 @@ TEST(ShortcutPage, GroupBrowseNestsAndTheProgramsFolderRestores) {
   }
   RemoveDirectoryW(a.c_str());
   RemoveDirectoryW(b.c_str());
+}
+
+TEST(ShortcutPage, GroupsWhoseLinksCannotBeWrittenAreRefused) {
+  FrameForTest frame;
+  HWND page = ToShortcutPage();
+  ASSERT_EQ(VisiblePage(), page);
+  const std::wstring groups[] = {
+      std::wstring(187, L'g'),  // its uninstaller link passes 259 units
+      L"CON", L"Tools\\nul.txt", L"Group ", L"Group.", L"Tools \\Taviro", L"..\\x",
+  };
+  for (const std::wstring& group : groups) {
+    SCOPED_TRACE(Narrow(group.substr(0, 20)));
+    wcscpy(gInstallState.GroupName, L"unchanged");
+    SetText(page, IDC_PATH_EDIT, group);
+    std::vector<std::string> seen;
+    {
+      BoxAnswerer boxes(IDOK);
+      EXPECT_TRUE(Click(page, IDC_INSTALL));
+      seen = boxes.Seen();
+    }
+    EXPECT_EQ(seen, std::vector<std::string>{kBadGroup});
+    EXPECT_EQ(VisiblePage(), page);
+    EXPECT_EQ(gWizard.ProgressPage, nullptr) << "nothing installed";
+    EXPECT_STREQ(gInstallState.GroupName, L"unchanged");
+    EXPECT_EQ(Narrow(Text(page, IDC_PATH_EDIT)), Narrow(group)) << "the text stays";
+  }
+}
+
+// The limit itself, on both sides: Programs folder + "\" + group + "\御载"
+// + product name + ".lnk" within 259 units.
+TEST(ShortcutPage, LinksFitUpToTheirLastUnit) {
+  wchar_t programs[MAX_PATH];
+  ASSERT_TRUE(SHGetSpecialFolderPathW(nullptr, programs, CSIDL_PROGRAMS, FALSE));
+  size_t longest = 259 - wcslen(programs) - 1 - (3 + wcslen(gSetupProfile.ProductName) + 4);
+  EXPECT_TRUE(ShortcutLinksFit(programs, std::wstring(longest, L'g').c_str(), false));
+  EXPECT_FALSE(ShortcutLinksFit(programs, std::wstring(longest + 1, L'g').c_str(), false));
+  EXPECT_TRUE(ShortcutLinksFit(programs, L"Tavirov2.0", true));
 }
 
 // From Install to the finish page with a typed group, no desktop icon, and

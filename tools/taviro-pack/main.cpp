@@ -61,7 +61,18 @@ std::string Show(const std::u16string& text) {
 }
 std::string Show(const TextUnit* text) { return Show(FromUnits(text)); }
 
-std::string FaultText(const PayloadFault& f) {
+// The text of a field that holds its NUL (a name the check refused).
+std::string FieldText(const std::vector<uint8_t>& bytes, uint32_t offset) {
+  std::u16string text;
+  for (size_t i = offset; i + 1 < bytes.size(); i += 2) {
+    char16_t unit = static_cast<char16_t>(bytes[i] | bytes[i + 1] << 8);
+    if (unit == 0) break;
+    text += unit;
+  }
+  return Show(text);
+}
+
+std::string FaultText(const PayloadFault& f, const std::vector<uint8_t>& bytes) {
   std::ostringstream s;
   if (f.EntryIndex >= 0) s << "entry " << f.EntryIndex + 1 << ", ";
   s << "offset " << f.Offset << ": ";
@@ -72,6 +83,10 @@ std::string FaultText(const PayloadFault& f) {
     case kPayloadDataPastEnd: s << "the entry's data runs past the end"; break;
     case kPayloadUnterminated: s << "the " << f.Field << " field holds no terminating NUL"; break;
     case kPayloadTrailingBytes: s << "bytes follow the last entry"; break;
+    case kPayloadBadName:
+      s << "the " << f.Field << " \"" << FieldText(bytes, f.Offset) << "\" is not plain: "
+        << NameFaultText(f.Name);
+      break;
     case kPayloadNoFault: s << "no fault"; break;
   }
   return s.str();
@@ -164,7 +179,7 @@ bool OpenChecked(const std::string& path, std::vector<uint8_t>* bytes, PayloadCo
   PayloadFault fault;
   if (!MakePayloadContainer(bytes->data(), static_cast<uint32_t>(bytes->size()), c, &fault) ||
       !CheckPayloadContainer(*c, &fault)) {
-    fprintf(stderr, "%s: malformed container: %s\n", path.c_str(), FaultText(fault).c_str());
+    fprintf(stderr, "%s: malformed container: %s\n", path.c_str(), FaultText(fault, *bytes).c_str());
     return false;
   }
   *digest = Sha256(*bytes);

@@ -89,10 +89,44 @@ bool ReadEntry(const std::string& manifest, const fs::path& base, const toml::ta
       return false;
     }
   }
+
+  // Names that would leave the installation folder never reach a container.
+  struct {
+    const char* key;
+    const std::u16string& text;
+    PayloadNameFault fault;
+  } const names[] = {
+      {"name", entry->File.FileName, CheckPayloadFileName(entry->File.FileName.c_str())},
+      {"subfolder", entry->File.SubFolder, CheckPayloadSubFolder(entry->File.SubFolder.c_str())},
+  };
+  for (const auto& n : names) {
+    if (n.fault == kNameOk) continue;
+    const toml::node* node = table.get(n.key);
+    *error = Where(manifest, (node ? node : source)->source()) + n.key + " \"" +
+             Utf16ToUtf8(n.text) + "\" is not a plain " +
+             (n.key == std::string("name") ? "file name" : "relative folder") + ": " +
+             NameFaultText(n.fault);
+    return false;
+  }
   return true;
 }
 
 }  // namespace
+
+const char* NameFaultText(PayloadNameFault fault) {
+  switch (fault) {
+    case kNameOk: return "plain";
+    case kNameEmpty: return "it is empty";
+    case kNameSeparator: return "it holds a separator (\"\\\" in a file name, \"/\" anywhere)";
+    case kNameEmptyLevel: return "a leading, trailing or doubled \"\\\"";
+    case kNameDotLevel: return "a \".\" or \"..\" level";
+    case kNameColon: return "a \":\" (a drive or an alternate data stream)";
+    case kNameForbiddenUnit: return "a control character or one of < > \" | ? *";
+    case kNameDevice: return "a device name (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9)";
+    case kNameEndsInDotOrSpace: return "a level that ends in a dot or a space";
+  }
+  return "not plain";
+}
 
 bool LoadManifest(const std::string& manifestPath, std::vector<ManifestEntry>* entries,
                   std::string* error) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "payload_format.h"
 #include "payload_writer.h"
 
 struct ManifestEntry {
@@ -19,8 +20,12 @@ struct ManifestEntry {
   std::string SourcePath;  // as resolved against the manifest's folder
 };
 
+// Why a name is not plain, for messages.
+const char* NameFaultText(PayloadNameFault fault);
+
 // Reads the manifest and every source file it names. On error, `error`
 // says what is wrong, starting with "MANIFEST:LINE:" where a line is known.
+// A name or subfolder that is not plain (see payload_format.h) is refused.
 bool LoadManifest(const std::string& manifestPath, std::vector<ManifestEntry>* entries,
                   std::string* error);
 

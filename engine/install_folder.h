@@ -1,0 +1,27 @@
+// Whether a typed installation folder can hold the product: checked on the
+// real file system before the folder page moves on.
+#pragma once
+
+#include <stdint.h>
+
+#include "payload_format.h"
+#include "text.h"
+
+enum InstallFolderVerdict {
+  kFolderUsable,
+  kFolderInvalid,   // a file on the way, a device, no such drive or share, a CD drive
+  kFolderRoot,      // a drive or share itself
+  kFolderTooLong,   // some install-folder target of the payload would not fit
+  kFolderNoSpace,   // its volume has too little free space for the payload
+};
+
+struct FolderSpace {
+  uint64_t Needed;     // what the payload writes on the folder's volume
+  uint64_t Available;  // free to this user there
+};
+
+// Checks `installDir`, as NormalizeInstallDir made it (absolute, ending in
+// "\"), against the file system and the checked `payload` (null: nothing to
+// install). `space` is filled for kFolderNoSpace.
+InstallFolderVerdict CheckInstallFolder(const TextUnit* installDir, const PayloadContainer* payload,
+                                        FolderSpace* space);

@@ -1,0 +1,88 @@
+// The installation folder against the file system: drive or share, files on
+// the way, the payload's longest paths and its size.
+#include <windows.h>
+
+#include "install_choices.h"
+#include "install_folder.h"
+#include "setup_profile.h"
+#include "target_path.h"
+
+namespace {
+
+// Present, reachable, and not a CD or DVD drive (which the setup program
+// could not write).
+bool RootIsUsable(const wchar_t* root) {
+  if (root[0] != L'\\') {
+    UINT type = GetDriveTypeW(root);
+    if (type == DRIVE_NO_ROOT_DIR || type == DRIVE_UNKNOWN || type == DRIVE_CDROM) return false;
+  }
+  DWORD attributes = GetFileAttributesW(root);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool OnVolumeOf(const wchar_t* folder, const wchar_t* other) {
+  wchar_t a[MAX_PATH], b[MAX_PATH];
+  return GetVolumePathNameW(folder, a, MAX_PATH) && GetVolumePathNameW(other, b, MAX_PATH) &&
+         lstrcmpiW(a, b) == 0;
+}
+
+// What the payload writes on the volume of `folder`: its install-folder
+// entries, and the system-folder and current-folder entries where those
+// folders share that volume.
+uint64_t NeededOnVolumeOf(const wchar_t* folder, const PayloadContainer* payload) {
+  PayloadNeeds needs = MeasurePayload(payload);
+  uint64_t needed = needs.InstallDirBytes;
+  wchar_t other[MAX_PATH];
+  UINT n = GetSystemDirectoryW(other, MAX_PATH);
+  if (needs.SystemDirBytes != 0 && n > 0 && n < MAX_PATH && OnVolumeOf(folder, other))
+    needed += needs.SystemDirBytes;
+  DWORD m = GetCurrentDirectoryW(MAX_PATH, other);
+  if (needs.CurrentDirBytes != 0 && m > 0 && m < MAX_PATH && OnVolumeOf(folder, other))
+    needed += needs.CurrentDirBytes;
+  return needed;
+}
+
+}  // namespace
+
+InstallFolderVerdict CheckInstallFolder(const TextUnit* installDir, const PayloadContainer* payload,
+                                        FolderSpace* space) {
+  wchar_t probe[kInstallDirUnits];
+  if (!TextCopy(probe, installDir)) return kFolderInvalid;
+  size_t n = TextLength(probe, kInstallDirUnits);
+  size_t rootLength = InstallDirRootLength(probe);
+  if (rootLength < 3 || rootLength > n) return kFolderInvalid;
+
+  wchar_t kept = probe[rootLength];
+  probe[rootLength] = 0;
+  bool rootUsable = RootIsUsable(probe);
+  probe[rootLength] = kept;
+  if (!rootUsable) return kFolderInvalid;
+  if (IsInstallDirRoot(probe)) return kFolderRoot;
+
+  // Level by level below the root: a file on the way refuses the folder;
+  // the deepest folder that exists is where the free space is read.
+  size_t existing = rootLength;
+  for (size_t i = rootLength; i < n; ++i) {
+    if (probe[i] != L'\\' || probe[i - 1] == L'\\') continue;
+    probe[i] = 0;
+    DWORD attributes = GetFileAttributesW(probe);
+    probe[i] = L'\\';
+    if (attributes == INVALID_FILE_ATTRIBUTES) break;  // nothing deeper exists
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return kFolderInvalid;
+    existing = i + 1;
+  }
+
+  if (!InstallDirTargetsFit(payload, installDir)) return kFolderTooLong;
+
+  probe[existing] = 0;  // that folder, with its "\"
+  ULARGE_INTEGER available;
+  // Space that cannot be read refuses nothing: the writes will tell.
+  if (!GetDiskFreeSpaceExW(probe, &available, nullptr, nullptr)) return kFolderUsable;
+  uint64_t needed = NeededOnVolumeOf(probe, payload);
+  if (needed > available.QuadPart) {
+    space->Needed = needed;
+    space->Available = available.QuadPart;
+    return kFolderNoSpace;
+  }
+  return kFolderUsable;
+}

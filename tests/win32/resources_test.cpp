@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -393,9 +394,14 @@ TEST_F(SetupResources, VersionAndManifestSayWhatTheProgramIs) {
   ASSERT_GT(size, 0u);
   std::vector<BYTE> info(size);
   ASSERT_TRUE(GetFileVersionInfoW(path_.c_str(), 0, size, info.data()));
+  // The numbers are the CMake project's version.
+  const std::string version = TAVIRO_PROJECT_VERSION;
+  const std::string fileVersion = version + ".0";
+  const std::string productVersion = version.substr(0, version.rfind('.'));
   for (auto [key, value] : {std::pair<const wchar_t*, const char*>{L"ProductName", "Taviro"},
                             {L"FileDescription", "Taviro安装程序"},
-                            {L"ProductVersion", "2.0"}}) {
+                            {L"FileVersion", fileVersion.c_str()},
+                            {L"ProductVersion", productVersion.c_str()}}) {
     wchar_t* text = nullptr;
     UINT length = 0;
     std::wstring query = std::wstring(L"\\StringFileInfo\\080404b0\\") + key;
@@ -403,6 +409,14 @@ TEST_F(SetupResources, VersionAndManifestSayWhatTheProgramIs) {
         << Narrow(key);
     EXPECT_EQ(Narrow(text), value);
   }
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT fixedLength = 0;
+  ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &fixedLength));
+  unsigned major = 0, minor = 0, patch = 0;
+  ASSERT_EQ(sscanf(TAVIRO_PROJECT_VERSION, "%u.%u.%u", &major, &minor, &patch), 3);
+  EXPECT_EQ(fixed->dwFileVersionMS, major << 16 | minor);
+  EXPECT_EQ(fixed->dwFileVersionLS, patch << 16);
+  EXPECT_EQ(fixed->dwProductVersionMS, fixed->dwFileVersionMS);
 
   DWORD manifestSize = 0;
   const BYTE* manifest = Find(RT_MANIFEST, 1, &manifestSize);

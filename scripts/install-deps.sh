@@ -20,6 +20,8 @@ packages=(
   liblnk-utils
   # screenshots of the pages
   imagemagick
+  # signing the setup program, and the throwaway certificate of its test
+  osslsigncode openssl
 )
 if [ "${1:-}" = bench ]; then
   # the peer installer the benchmarks measure beside the setup program

@@ -29,4 +29,7 @@ if(NOT result EQUAL 0)
   file(REMOVE "${PROGRAM}" "${signing}")
   message(FATAL_ERROR "signing ${PROGRAM} failed (${result}); the unsigned program was removed:\n${output}")
 endif()
+# osslsigncode makes its output without the linked program's mode bits.
+file(CHMOD "${signing}" FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+     GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 file(RENAME "${signing}" "${PROGRAM}")

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <string>
 #include <vector>
@@ -65,6 +66,47 @@ inline std::vector<std::wstring> Listing(const std::wstring& folder) {
   } while (FindNextFileW(find, &e));
   FindClose(find);
   return names;
+}
+
+// Now, in FILETIME units: what "started since" compares with.
+inline ULONGLONG Now() {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  return static_cast<ULONGLONG>(now.dwHighDateTime) << 32 | now.dwLowDateTime;
+}
+
+// Running processes named `name` that were created at or after `since`:
+// what a test started, not what ran before it.
+inline std::vector<DWORD> ProcessesStartedSince(const wchar_t* name, ULONGLONG since) {
+  std::vector<DWORD> found;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return found;
+  PROCESSENTRY32W e;
+  e.dwSize = sizeof e;
+  for (BOOL more = Process32FirstW(snapshot, &e); more; more = Process32NextW(snapshot, &e)) {
+    if (lstrcmpiW(e.szExeFile, name) != 0) continue;
+    HANDLE p = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, e.th32ProcessID);
+    FILETIME created, exited, kernel, user;
+    if (p != nullptr && GetProcessTimes(p, &created, &exited, &kernel, &user) &&
+        WaitForSingleObject(p, 0) == WAIT_TIMEOUT &&
+        (static_cast<ULONGLONG>(created.dwHighDateTime) << 32 | created.dwLowDateTime) >= since)
+      found.push_back(e.th32ProcessID);
+    if (p != nullptr) CloseHandle(p);
+  }
+  CloseHandle(snapshot);
+  return found;
+}
+
+// Ends what a test started: every process named `name` started since
+// `since`, waited for.
+inline void EndProcessesStartedSince(const wchar_t* name, ULONGLONG since) {
+  for (DWORD id : ProcessesStartedSince(name, since)) {
+    HANDLE p = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id);
+    if (p == nullptr) continue;
+    TerminateProcess(p, 99);
+    WaitForSingleObject(p, 5000);
+    CloseHandle(p);
+  }
 }
 
 inline std::string Narrow(const std::wstring& w) {

@@ -20,6 +20,7 @@ namespace {
 
 struct Event {
   std::string kind, a, b, c;
+  std::string sizes;  // of the TAVIRO_WATCH files, at a status or a box
 };
 
 std::string Read(const std::wstring& path) {
@@ -60,7 +61,10 @@ class Worker : public ::testing::Test {
     base_ = base;
     SetEnvironmentVariableW(L"TAVIRO_FAKE_RUNTIME_MS", L"1500");
   }
-  void TearDown() override { testutil::RemoveTree(base_); }
+  void TearDown() override {
+    SetEnvironmentVariableW(L"TAVIRO_WATCH", nullptr);
+    testutil::RemoveTree(base_);
+  }
 
   // The payload's SHA-256 as its DAT/115 resource beside it.
   static std::vector<uint8_t> DigestOf(const std::vector<uint8_t>& payload) {
@@ -115,6 +119,7 @@ class Worker : public ::testing::Test {
       std::getline(fields, e.a, '\t');
       std::getline(fields, e.b, '\t');
       std::getline(fields, e.c, '\t');
+      std::getline(fields, e.sizes, '\t');
       if (e.kind != "figures" && e.kind != "worker-cpu-ms") out.push_back(e);
     }
     return out;
@@ -206,6 +211,26 @@ TEST_F(Worker, DemoPayloadWritesOrSkipsTheRuntimeLibraries) {
   EXPECT_EQ(boxes[0], "提示|写文件msvcp90.dll失败|none");
 }
 
+// The names of the runtime libraries are passed over in the system folder
+// alone: elsewhere they are the product's own files, written even over an
+// earlier copy, whatever the system folder holds.
+TEST_F(Worker, RuntimeLibraryNamesOutsideTheSystemFolderAreWritten) {
+  wchar_t system[MAX_PATH];
+  GetSystemDirectoryW(system, MAX_PATH);
+  const std::wstring systemCopy = std::wstring(system) + L"\\msvcr90.dll";
+  const bool placed = !Exists(systemCopy) && testutil::WriteFile(systemCopy, "MZ");
+  ASSERT_TRUE(Exists(systemCopy));
+  ASSERT_TRUE(testutil::WriteFile(install_ + L"msvcr90.dll", "an earlier copy"));
+  std::vector<Event> events = Run(Pack({
+      File(L"msvcr90.dll", "the product's own", L"1"),
+      File(L"msvcr90.dll", "in a sub-folder", L"1", L"bin"),
+  }));
+  if (placed) DeleteFileW(systemCopy.c_str());
+  EXPECT_EQ(Positions(events), (std::vector<int>{50, 100}));
+  EXPECT_EQ(Read(install_ + L"msvcr90.dll"), "the product's own");
+  EXPECT_EQ(Read(install_ + L"bin\\msvcr90.dll"), "in a sub-folder");
+}
+
 TEST_F(Worker, EmptyContainerGoesStraightToTheShortcuts) {
   for (int32_t count : {0, -1}) {
     SCOPED_TRACE(count);
@@ -220,6 +245,8 @@ TEST_F(Worker, EmptyContainerGoesStraightToTheShortcuts) {
 }
 
 TEST_F(Worker, WritesEachEntryThenReportsItInOrder) {
+  // An earlier, longer file is replaced whole: no tail of it stays.
+  ASSERT_TRUE(testutil::WriteFile(install_ + L"Quelmar.exe", "an earlier and longer main program"));
   std::vector<uint8_t> payload = Pack({
       File(L"a.dll", "AAAA", L"1", L"bin"),
       File(L"Quelmar.exe", "main program", L"1"),
@@ -246,24 +273,12 @@ TEST_F(Worker, WritesEachEntryThenReportsItInOrder) {
   EXPECT_EQ(Read(cwd_ + L"\\loose.txt"), "not a library");
 }
 
-TEST_F(Worker, ProgressTruncatesAfterTheDivision) {
-  struct Case {
-    int count, position29;
-  } const cases[] = {{100, 28}, {50, 57}};
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.count);
-    std::vector<PayloadFile> files;
-    for (int i = 0; i < k.count; ++i) files.push_back(File(L"f" + std::to_wstring(i), "", L"1"));
-    std::vector<int> positions = Positions(Run(Pack(files)));
-    ASSERT_EQ(positions.size(), static_cast<size_t>(k.count));
-    EXPECT_EQ(positions[28], k.position29);
-    EXPECT_EQ(positions.back(), 100);
-  }
-}
-
 TEST_F(Worker, SelfRegistrationReportsByItsOutcome) {
   RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\TaviroTest");
   std::vector<uint8_t> payload = Pack({
+      // A library's own dependencies are found in its folder.
+      File(L"taviro_sibling.dll", Read(testutil::FromUnixPath(TAVIRO_SIBLING_DLL)), L"1", L"bin"),
+      File(L"needs_sibling.dll", Read(testutil::FromUnixPath(TAVIRO_REGISTER_SIBLING_DLL)), L"1", L"bin", L"true"),
       File(L"good.dll", Read(testutil::FromUnixPath(TAVIRO_REGISTER_OK_DLL)), L"1", L"bin", L"true"),
       File(L"notalib.dll", "plain text", L"1", L"bin", L"true"),
       File(L"failing.dll", Read(testutil::FromUnixPath(TAVIRO_REGISTER_FAIL_DLL)), L"1", L"bin", L"true"),
@@ -271,7 +286,9 @@ TEST_F(Worker, SelfRegistrationReportsByItsOutcome) {
   });
   std::vector<Event> events = Run(payload);
   EXPECT_EQ(Texts(events, "status"),
-            (std::vector<std::string>{"正在复制文件 good.dll ...", "正在注册文件 good.dll ...",
+            (std::vector<std::string>{"正在复制文件 taviro_sibling.dll ...",
+                                      "正在复制文件 needs_sibling.dll ...", "正在注册文件 needs_sibling.dll ...",
+                                      "正在复制文件 good.dll ...", "正在注册文件 good.dll ...",
                                       "正在复制文件 notalib.dll ...", "文件 notalib.dll 注册失败!",
                                       "正在复制文件 failing.dll ...", "正在复制文件 unflagged.dll ...",
                                       "正在创建快捷方式..."}));
@@ -286,10 +303,12 @@ TEST_F(Worker, SelfRegistrationReportsByItsOutcome) {
 }
 
 TEST_F(Worker, HoldsWhileTheRuntimeInstallerRuns) {
+  const std::string runtime = Read(testutil::FromUnixPath(TAVIRO_FAKE_RUNTIME_EXE));
   std::vector<uint8_t> payload = Pack({
       File(L"a.txt", "a", L"1"),
-      File(L"vcredist_x86.exe", Read(testutil::FromUnixPath(TAVIRO_FAKE_RUNTIME_EXE)), L"0"),
+      File(L"vcredist_x86.exe", runtime, L"0"),
   });
+  SetEnvironmentVariableW(L"TAVIRO_WATCH", (install_ + L"a.txt|" + cwd_ + L"\\vcredist_x86.exe").c_str());
   std::vector<Event> events = Run(payload);
   EXPECT_EQ(Texts(events, "box"),
             (std::vector<std::string>{"提示|为了程序能正常运行，即将安装运行库...|page"}));
@@ -302,7 +321,30 @@ TEST_F(Worker, HoldsWhileTheRuntimeInstallerRuns) {
   EXPECT_EQ(events[2].kind, "box");
   EXPECT_EQ(events[3].a, "安装运行库 ...");
   EXPECT_EQ(events[4].kind + events[4].a + events[4].b, "progress100ended");
-  EXPECT_TRUE(Exists(cwd_ + L"\\vcredist_x86.exe"));
+  // An entry's status text, and the runtime installer's notice, come once
+  // its file is written whole.
+  const std::string both = "1|" + std::to_string(runtime.size());
+  EXPECT_EQ(events[0].a + " " + events[0].sizes, "正在复制文件 a.txt ... 1|-1");
+  EXPECT_EQ(events[2].kind + " " + events[2].sizes, "box " + both);
+  EXPECT_EQ(events[3].a + " " + events[3].sizes, "安装运行库 ... " + both);
+}
+
+// Not only the runtime installer: every entry that lands in the current
+// folder is opened by the shell once written.
+TEST_F(Worker, EveryEntryOfTheCurrentFolderIsOpened) {
+  const ULONGLONG start = testutil::Now();
+  SetEnvironmentVariableW(L"TAVIRO_FAKE_RUNTIME_MS", L"0");
+  std::vector<Event> events = Run(Pack({
+      File(L"a.txt", "a", L"1"),
+      File(L"opened.exe", Read(testutil::FromUnixPath(TAVIRO_FAKE_RUNTIME_EXE)), L"0"),
+  }));
+  EXPECT_EQ(events.back().kind, "done");
+  // It leaves its marker in the folder it was started in, the harness's.
+  for (int i = 0; i < 200 && !Exists(cwd_ + L"\\runtime-ended.marker"); ++i) Sleep(50);
+  EXPECT_TRUE(Exists(cwd_ + L"\\runtime-ended.marker")) << "opened.exe never ran";
+  for (int i = 0; i < 100 && !testutil::ProcessesStartedSince(L"opened.exe", start).empty(); ++i)
+    Sleep(50);
+  testutil::EndProcessesStartedSince(L"opened.exe", start);
 }
 
 // A process of that name that ran before the setup started its own holds

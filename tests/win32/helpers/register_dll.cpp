@@ -1,9 +1,17 @@
-// A self-registering library for the worker tests. Built twice: one whose
-// DllRegisterServer records its call in the registry and succeeds, one
-// whose entry point fails.
+// A self-registering library for the worker tests. Built three times: one
+// whose DllRegisterServer records its call in the registry and succeeds, one
+// whose entry point fails, and one that needs a library of its own that
+// lies beside it (TAVIRO_REGISTER_SIBLING).
 #include <windows.h>
 
+#ifdef TAVIRO_REGISTER_SIBLING
+extern "C" __declspec(dllimport) int TaviroSiblingAnswer();
+#endif
+
 extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE DllRegisterServer() {
+#ifdef TAVIRO_REGISTER_SIBLING
+  if (TaviroSiblingAnswer() != 42) return E_FAIL;
+#endif
   HKEY key;
   if (RegCreateKeyW(HKEY_CURRENT_USER, L"Software\\TaviroTest", &key) == ERROR_SUCCESS) {
     const wchar_t value[] = TAVIRO_REGISTER_NAME;

@@ -2,7 +2,9 @@
 // real status label and a real progress bar, the worker started as the
 // progress page starts it, and every status text, position, message box and
 // completion written in order to an event file (UTF-8, one per line,
-// tab-separated). Message boxes are answered with OK.
+// tab-separated). Message boxes are answered with OK. With TAVIRO_WATCH set
+// to paths joined by "|", every status text and box also carries the sizes
+// those files had at that moment (-1: absent), joined the same way.
 //
 // Usage: worker_harness EVENTS INSTALL_DIR
 // The payload is the program's own DAT/114 resource; tests put it in a copy
@@ -48,8 +50,30 @@ const wchar_t* MarkerState() {
                                                                                 : L"running";
 }
 
+// The sizes of the TAVIRO_WATCH files now, into `out` (capacity 512).
+const wchar_t* WatchedSizes(wchar_t* out) {
+  out[0] = 0;
+  wchar_t paths[2048];
+  DWORD n = GetEnvironmentVariableW(L"TAVIRO_WATCH", paths, 2048);
+  if (n == 0 || n >= 2048) return out;
+  size_t used = 0;
+  for (wchar_t* path = paths; path != nullptr && used < 480;) {
+    wchar_t* next = wcschr(path, L'|');
+    if (next != nullptr) *next++ = 0;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    long long size = GetFileAttributesExW(path, GetFileExInfoStandard, &data)
+                         ? (static_cast<long long>(data.nFileSizeHigh) << 32 | data.nFileSizeLow)
+                         : -1;
+    used += _snwprintf(out + used, 511 - used, used == 0 ? L"%lld" : L"|%lld", size);
+    path = next;
+  }
+  out[511] = 0;
+  return out;
+}
+
 LRESULT CALLBACK StatusProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  if (m == WM_SETTEXT) Event(L"status", reinterpret_cast<const wchar_t*>(lp));
+  wchar_t sizes[512];
+  if (m == WM_SETTEXT) Event(L"status", reinterpret_cast<const wchar_t*>(lp), L"", L"", WatchedSizes(sizes));
   return CallWindowProcW(gStaticProc, w, m, wp, lp);
 }
 
@@ -113,7 +137,9 @@ BOOL CALLBACK AnswerBox(HWND window, LPARAM) {
   GetWindowTextW(window, caption, 256);
   GetDlgItemTextW(window, 0xFFFF, text, 1024);
   HWND owner = GetWindow(window, GW_OWNER);
-  Event(L"box", caption, text, owner == gPage ? L"page" : owner == nullptr ? L"none" : L"other");
+  wchar_t sizes[512];
+  Event(L"box", caption, text, owner == gPage ? L"page" : owner == nullptr ? L"none" : L"other",
+        WatchedSizes(sizes));
   SendMessageW(window, WM_COMMAND, IDOK, 0);
   return TRUE;
 }
@@ -132,6 +158,8 @@ int wmain(int argc, wchar_t** argv) {
   gEvents = _wfopen(argv[1], L"wb");
   if (gEvents == nullptr) return 2;
   InitializeCriticalSection(&gLock);
+  // Libraries are looked for as the setup program looks for them.
+  SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
 
   ResetInstallState(&gInstallState, gSetupProfile);
   wcsncpy(gInstallState.InstallDir, argv[2], kInstallDirUnits - 1);

@@ -6,6 +6,7 @@
 #include "payload_resource.h"
 #include "resource_ids.h"
 #include "setup_profile.h"
+#include "text.h"
 #include "wizard_state.h"
 
 namespace {
@@ -47,13 +48,19 @@ LRESULT CALLBACK FrameProc(HWND frame, UINT message, WPARAM wParam, LPARAM lPara
 int ScaleByDpi(int pixels, int dpi) { return MulDiv(pixels, dpi, 96); }
 
 // Loads SetDefaultDllDirectories where the system has it, so the program
-// still starts where it does not.
+// still starts where it does not. The theme library is loaded by name on the
+// program's behalf by the common controls, by a search that does not always
+// keep to those folders (Wine's, for one, starts beside the program): loaded
+// here from the system folder first, it is found already loaded.
 void RestrictDllSearch() {
   typedef BOOL(WINAPI * SetDefaultDllDirectoriesFn)(DWORD);
   HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
   auto set = reinterpret_cast<SetDefaultDllDirectoriesFn>(
       reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")));
   if (set != nullptr) set(LOAD_LIBRARY_SEARCH_SYSTEM32);
+  wchar_t theme[MAX_PATH];
+  UINT n = GetSystemDirectoryW(theme, MAX_PATH);
+  if (n > 0 && n < MAX_PATH && TextAppend(theme, L"\\uxtheme.dll")) LoadLibraryW(theme);
 }
 
 }  // namespace

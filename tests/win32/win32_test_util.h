@@ -109,6 +109,31 @@ inline void EndProcessesStartedSince(const wchar_t* name, ULONGLONG since) {
   }
 }
 
+// While it lives, the program file `exe` (a bare name) loads the libraries
+// `names` from the file a search finds, as Windows does, where Wine would
+// use its built-in copy whatever file lies beside the program. Tests that
+// plant libraries need it; the name of the copy they run keeps it to them.
+class PreferPlantedLibraries {
+ public:
+  PreferPlantedLibraries(const std::wstring& exe, const std::vector<std::wstring>& names)
+      : app_(L"Software\\Wine\\AppDefaults\\" + exe) {
+    HKEY key;
+    if (RegCreateKeyW(HKEY_CURRENT_USER, (app_ + L"\\DllOverrides").c_str(), &key) != ERROR_SUCCESS)
+      return;
+    const wchar_t order[] = L"native,builtin";
+    for (const std::wstring& name : names)
+      RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(order), sizeof order);
+    RegCloseKey(key);
+  }
+  ~PreferPlantedLibraries() {
+    RegDeleteKeyW(HKEY_CURRENT_USER, (app_ + L"\\DllOverrides").c_str());
+    RegDeleteKeyW(HKEY_CURRENT_USER, app_.c_str());
+  }
+
+ private:
+  std::wstring app_;
+};
+
 inline std::string Narrow(const std::wstring& w) {
   int n = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr);
   std::string s(n > 0 ? n - 1 : 0, '\0');

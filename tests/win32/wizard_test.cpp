@@ -13,41 +13,30 @@
 
 using testutil::BoxAnswerer;
 using testutil::Click;
+using testutil::Exists;
+using testutil::FrameForTest;
 using testutil::Narrow;
 using testutil::Pump;
+using testutil::VisiblePage;
 
 namespace {
 
-HWND VisiblePage() {
-  for (HWND page : {gWizard.WelcomePage, gWizard.LicencePage, gWizard.FolderPage,
-                    gWizard.ShortcutPage, gWizard.ProgressPage, gWizard.FinishPage})
-    if (page != nullptr && IsWindowVisible(page)) return page;
-  return nullptr;
-}
-
 class Wizard : public ::testing::Test {
  protected:
-  void SetUp() override {
-    static bool registered = RegisterFrameClass(GetModuleHandleW(nullptr));
-    ASSERT_TRUE(registered);
-    gWizard = WizardState{};
-    gWizard.Frame = CreateFrameWindow(GetModuleHandleW(nullptr));
-    ASSERT_NE(gWizard.Frame, nullptr);
-    ShowWindow(gWizard.Frame, SW_SHOW);
-    UpdateWindow(gWizard.Frame);
-    Pump();
-  }
-  void TearDown() override {
-    if (IsWindow(gWizard.Frame)) DestroyWindow(gWizard.Frame);
-    Pump();
-    if (gWizard.RichEdit != nullptr) FreeLibrary(gWizard.RichEdit);
-    gWizard = WizardState{};
-  }
+  void SetUp() override { ASSERT_NE(gWizard.Frame, nullptr); }
   HWND ToLicence() {
     EXPECT_TRUE(Click(gWizard.WelcomePage, IDC_NEXT));
     return gWizard.LicencePage;
   }
+  FrameForTest frame_;
 };
+
+// A copy of the marker library under `name` in `folder`; loaded, it leaves
+// NAME.loaded beside itself.
+void Plant(const std::wstring& folder, const std::wstring& name) {
+  ASSERT_TRUE(CopyFileW(testutil::FromUnixPath(TAVIRO_MARKER_DLL).c_str(),
+                        (folder + L"\\" + name).c_str(), FALSE));
+}
 
 TEST_F(Wizard, FrameStandsWhereItShouldWithTheWelcomePageFillingIt) {
   RECT r;
@@ -130,6 +119,38 @@ TEST_F(Wizard, NextShowsTheFormattedLicence) {
   EXPECT_FALSE(address.chars.dwEffects & CFE_AUTOCOLOR);
   EXPECT_TRUE(address.chars.dwEffects & CFE_UNDERLINE);
   EXPECT_EQ(address.para.wAlignment, PFA_RIGHT);
+}
+
+// By its full path in the system folder, never by a search by name that
+// would offer a library planted beside the program: this test program,
+// copied beside a planted RICHED32.DLL, shows the licence.
+TEST(RichEditLibrary, ComesFromTheSystemFolderNotFromBesideTheProgram) {
+  const std::wstring plant = L"C:\\taviro-plant-" + std::to_wstring(GetCurrentProcessId());
+  testutil::RemoveTree(plant);
+  CreateDirectoryW(plant.c_str(), nullptr);
+  wchar_t self[MAX_PATH];
+  DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
+  ASSERT_TRUE(n > 0 && n < MAX_PATH);
+  const std::wstring copy = plant + L"\\licence_check.exe";
+  ASSERT_TRUE(CopyFileW(self, copy.c_str(), FALSE));
+  Plant(plant, L"RICHED32.DLL");
+
+  std::wstring line = L"\"" + copy + L"\" --gtest_filter=Wizard.NextShowsTheFormattedLicence";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  testutil::PreferPlantedLibraries overrides(L"licence_check.exe", {L"riched32"});
+  ASSERT_TRUE(CreateProcessW(copy.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr,
+                             plant.c_str(), &si, &pi));
+  EXPECT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
+  DWORD code = 99;
+  GetExitCodeProcess(pi.hProcess, &code);
+  TerminateProcess(pi.hProcess, 99);
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+  EXPECT_FALSE(Exists(plant + L"\\RICHED32.DLL.loaded")) << "the planted library was loaded";
+  EXPECT_EQ(code, 0u) << "the licence was not shown";
+  testutil::RemoveTree(plant);
 }
 
 TEST_F(Wizard, LicenceRefusesToGoOnWithoutTheTick) {
@@ -244,6 +265,33 @@ TEST_F(Wizard, FrameRefusesToCloseWhileInstalling) {
   EXPECT_FALSE(GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND) & MF_GRAYED);
   SendMessageW(gWizard.Frame, WM_CLOSE, 0, 0);
   EXPECT_FALSE(IsWindow(gWizard.Frame));
+}
+
+// From its start the program looks for libraries in the system folder
+// alone: one planted beside it is never found by name.
+TEST(SetupStart, LibrariesBesideTheProgramAreNotFoundByName) {
+  wchar_t self[MAX_PATH];
+  DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
+  ASSERT_TRUE(n > 0 && n < MAX_PATH);
+  std::wstring folder(self, wcsrchr(self, L'\\'));
+  const std::wstring name = L"taviro-planted-" + std::to_wstring(GetCurrentProcessId()) + L".dll";
+  const std::wstring marker = folder + L"\\" + name + L".loaded";
+  Plant(folder, name);
+  LoadLibraryW(name.c_str());
+  EXPECT_TRUE(Exists(marker)) << "before the start, a search by name finds it";
+  DeleteFileW(marker.c_str());
+
+  gWizard = WizardState{};
+  PostQuitMessage(0);  // the program's loop ends as soon as it runs
+  RunSetup(GetModuleHandleW(nullptr));
+  LoadLibraryW(name.c_str());
+  EXPECT_FALSE(Exists(marker)) << "the planted library was loaded";
+
+  if (IsWindow(gWizard.Frame)) DestroyWindow(gWizard.Frame);
+  Pump();
+  gWizard = WizardState{};
+  DeleteFileW(marker.c_str());
+  DeleteFileW((folder + L"\\" + name).c_str());
 }
 
 // A document far larger than one offer of the control's reader streams

@@ -48,19 +48,23 @@ LRESULT CALLBACK FrameProc(HWND frame, UINT message, WPARAM wParam, LPARAM lPara
 int ScaleByDpi(int pixels, int dpi) { return MulDiv(pixels, dpi, 96); }
 
 // Loads SetDefaultDllDirectories where the system has it, so the program
-// still starts where it does not. The theme library is loaded by name on the
-// program's behalf by the common controls, by a search that does not always
-// keep to those folders (Wine's, for one, starts beside the program): loaded
-// here from the system folder first, it is found already loaded.
+// still starts where it does not. Some libraries the system loads later by
+// name on the program's behalf, by a search that does not keep to those
+// folders (Wine resolves the theme library's delayed imports from beside the
+// program first): loaded here from the system folder, they are found already
+// loaded then.
 void RestrictDllSearch() {
   typedef BOOL(WINAPI * SetDefaultDllDirectoriesFn)(DWORD);
   HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
   auto set = reinterpret_cast<SetDefaultDllDirectoriesFn>(
       reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")));
   if (set != nullptr) set(LOAD_LIBRARY_SEARCH_SYSTEM32);
-  wchar_t theme[MAX_PATH];
-  UINT n = GetSystemDirectoryW(theme, MAX_PATH);
-  if (n > 0 && n < MAX_PATH && TextAppend(theme, L"\\uxtheme.dll")) LoadLibraryW(theme);
+  static const wchar_t* const kLoadedLater[] = {L"\\msimg32.dll"};
+  for (const wchar_t* name : kLoadedLater) {
+    wchar_t path[MAX_PATH];
+    UINT n = GetSystemDirectoryW(path, MAX_PATH);
+    if (n > 0 && n < MAX_PATH && TextAppend(path, name)) LoadLibraryW(path);
+  }
 }
 
 }  // namespace

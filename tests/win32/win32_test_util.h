@@ -85,7 +85,7 @@ inline std::vector<DWORD> ProcessesStartedSince(const wchar_t* name, ULONGLONG s
   e.dwSize = sizeof e;
   for (BOOL more = Process32FirstW(snapshot, &e); more; more = Process32NextW(snapshot, &e)) {
     if (lstrcmpiW(e.szExeFile, name) != 0) continue;
-    HANDLE p = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, e.th32ProcessID);
+    HANDLE p = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, e.th32ProcessID);
     FILETIME created, exited, kernel, user;
     if (p != nullptr && GetProcessTimes(p, &created, &exited, &kernel, &user) &&
         WaitForSingleObject(p, 0) == WAIT_TIMEOUT &&

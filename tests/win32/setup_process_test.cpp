@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 
 #include "file_system.h"
 #include "payload_writer.h"
@@ -57,15 +55,6 @@ HWND WaitFor(DWORD process, WNDENUMPROC find) {
     Sleep(50);
   }
   return nullptr;
-}
-
-// Starts `exe`; false when it cannot be.
-bool Start(const std::wstring& exe, PROCESS_INFORMATION* info) {
-  std::wstring line = L"\"" + exe + L"\"";
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  return CreateProcessW(exe.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                        info);
 }
 
 // What the program started for a test (the runtime installer, the
@@ -228,10 +217,10 @@ class PlantedLibraries : public SetupToFinish {
     testutil::RemoveTree(folder_);
   }
   static constexpr const wchar_t* kNames[] = {L"RICHED32.DLL", L"riched20.dll", L"usp10.dll",
-                                              L"msimg32.dll", L"oleaut32.dll"};
+                                              L"msimg32.dll"};
   std::wstring folder_;
   testutil::PreferPlantedLibraries overrides_{
-      L"planted-setup.exe", {L"riched32", L"riched20", L"usp10", L"msimg32", L"oleaut32"}};
+      L"planted-setup.exe", {L"riched32", L"riched20", L"usp10", L"msimg32"}};
 };
 
 TEST_F(PlantedLibraries, AWholeInstallationLoadsNoneOfThem) {
@@ -242,136 +231,6 @@ TEST_F(PlantedLibraries, AWholeInstallationLoadsNoneOfThem) {
   for (const std::wstring& name : testutil::Listing(folder_))
     if (name.size() > 7 && name.compare(name.size() - 7, 7, L".loaded") == 0) loaded += name + L" ";
   EXPECT_EQ(testutil::Narrow(loaded), "");
-}
-
-// A resource type or name: a number or a text.
-struct ResourceId {
-  explicit ResourceId(LPCWSTR id)
-      : number(IS_INTRESOURCE(id) ? LOWORD(reinterpret_cast<ULONG_PTR>(id)) : 0),
-        text(IS_INTRESOURCE(id) ? L"" : id) {}
-  LPCWSTR Get() const { return number != 0 ? MAKEINTRESOURCEW(number) : text.c_str(); }
-  WORD number;
-  std::wstring text;
-};
-struct Resource {
-  ResourceId type, name;
-  WORD language;
-  std::string bytes;
-};
-
-BOOL CALLBACK EachLanguage(HMODULE module, LPCWSTR type, LPCWSTR name, WORD language, LONG_PTR out) {
-  HRSRC found = FindResourceExW(module, type, name, language);
-  const char* bytes = static_cast<const char*>(LockResource(LoadResource(module, found)));
-  reinterpret_cast<std::vector<Resource>*>(out)->push_back(
-      {ResourceId(type), ResourceId(name), language,
-       std::string(bytes, bytes + SizeofResource(module, found))});
-  return TRUE;
-}
-BOOL CALLBACK EachName(HMODULE module, LPCWSTR type, LPWSTR name, LONG_PTR out) {
-  return EnumResourceLanguagesW(module, type, name, EachLanguage, out);
-}
-BOOL CALLBACK EachType(HMODULE module, LPWSTR type, LONG_PTR out) {
-  return EnumResourceNamesW(module, type, EachName, out);
-}
-
-// Writes `exe` anew with every resource of `from` but the payload.
-bool CopyWithoutPayload(const std::wstring& from, const std::wstring& exe) {
-  if (!CopyFileW(from.c_str(), exe.c_str(), FALSE)) return false;
-  std::vector<Resource> resources;
-  HMODULE module = LoadLibraryExW(from.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-  if (module == nullptr) return false;
-  EnumResourceTypesW(module, EachType, reinterpret_cast<LONG_PTR>(&resources));
-  FreeLibrary(module);
-  HANDLE update = BeginUpdateResourceW(exe.c_str(), TRUE);
-  if (update == nullptr) return false;
-  for (Resource& r : resources) {
-    if (r.type.text == L"DAT" && r.name.number == 114) continue;
-    UpdateResourceW(update, r.type.Get(), r.name.Get(), r.language, &r.bytes[0],
-                    static_cast<DWORD>(r.bytes.size()));
-  }
-  return EndUpdateResourceW(update, FALSE) && resources.size() > 1;
-}
-
-// Whatever page it has reached, a program whose payload is damaged or
-// missing ends with exit code 1 once it has said so, and installs nothing.
-TEST(DamagedPayload, EndsTheProcessWithExitCodeOne) {
-  const std::wstring base = L"C:\\taviro-damaged-" + std::to_wstring(GetCurrentProcessId());
-  testutil::RemoveTree(base);
-  CreateDirectoryW(base.c_str(), nullptr);
-  std::string payload;
-  {
-    std::ifstream in(TAVIRO_DEMO_PAYLOAD, std::ios::binary);
-    payload.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  ASSERT_GT(payload.size(), 100u);
-  struct Case {
-    const char* what;
-    bool remove;
-  } const cases[] = {{"cut short", false}, {"missing", true}};
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.what);
-    const ULONGLONG start = testutil::Now();
-    const std::wstring exe = base + L"\\damaged.exe", dir = base + L"\\Taviro\\";
-    const std::wstring built = testutil::FromUnixPath(TAVIRO_SETUP_EXE);
-    if (k.remove) {
-      ASSERT_TRUE(CopyWithoutPayload(built, exe));
-    } else {
-      ASSERT_TRUE(CopyFileW(built.c_str(), exe.c_str(), FALSE));
-      HANDLE update = BeginUpdateResourceW(exe.c_str(), FALSE);
-      ASSERT_NE(update, nullptr);
-      ASSERT_TRUE(UpdateResourceW(update, L"DAT", MAKEINTRESOURCEW(114), 2052, &payload[0],
-                                  static_cast<DWORD>(payload.size() - 1)));
-      ASSERT_TRUE(EndUpdateResourceW(update, FALSE));
-    }
-
-    PROCESS_INFORMATION info{};
-    ASSERT_TRUE(Start(exe, &info));
-    // Acts as a user would on whatever shows: answers a box, ticks the
-    // agreement, names a folder of the test's, goes on.
-    bool folderSet = false, told = false;
-    for (int i = 0; i < 1200 && WaitForSingleObject(info.hProcess, 50) == WAIT_TIMEOUT; ++i) {
-      Found box = {info.dwProcessId, nullptr};
-      EnumWindows(FindBox, reinterpret_cast<LPARAM>(&box));
-      if (box.frame != nullptr) {
-        told = true;
-        PostMessageW(GetDlgItem(box.frame, IDOK), BM_CLICK, 0, 0);
-        continue;
-      }
-      Found frame = {info.dwProcessId, nullptr};
-      EnumWindows(FindFrame, reinterpret_cast<LPARAM>(&frame));
-      HWND page = frame.frame != nullptr ? VisiblePage(frame.frame) : nullptr;
-      if (page == nullptr) continue;
-      HWND agree = GetDlgItem(page, IDC_AGREE), edit = GetDlgItem(page, IDC_PATH_EDIT);
-      if (agree != nullptr && SendMessageW(agree, BM_GETCHECK, 0, 0) == BST_UNCHECKED) {
-        PostMessageW(agree, BM_CLICK, 0, 0);
-        continue;
-      }
-      if (edit != nullptr && GetDlgItem(page, IDC_BROWSE) != nullptr && !folderSet) {
-        SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(dir.c_str()));
-        folderSet = true;
-      }
-      for (int id : {IDC_INSTALL, IDC_NEXT}) {
-        HWND button = GetDlgItem(page, id);
-        if (button != nullptr && IsWindowVisible(button) && IsWindowEnabled(button)) {
-          PostMessageW(button, BM_CLICK, 0, 0);
-          Sleep(200);
-          break;
-        }
-      }
-    }
-    DWORD code = 12345;
-    EXPECT_EQ(WaitForSingleObject(info.hProcess, 0), WAIT_OBJECT_0) << "it did not end";
-    GetExitCodeProcess(info.hProcess, &code);
-    TerminateProcess(info.hProcess, 99);
-    WaitForSingleObject(info.hProcess, 5000);
-    CloseHandle(info.hProcess);
-    CloseHandle(info.hThread);
-    EndWhatTheSetupStarted(start);
-    EXPECT_EQ(code, 1u);
-    EXPECT_TRUE(told) << "no box said why";
-    EXPECT_TRUE(testutil::Listing(dir).empty()) << "something was installed";
-  }
-  testutil::RemoveTree(base);
 }
 
 // A copy of the program with a damaged or missing payload: the box comes

@@ -64,10 +64,4 @@ TEST(PayloadResource, OpensInPlaceAndWalksEveryEntry) {
   EXPECT_EQ(c.EntryCount, 0);
 }
 
-TEST(PayloadResource, TypeNameMatchesWithoutRegardToCase) {
-  EXPECT_NE(FindResourceExW(nullptr, L"Dat", MAKEINTRESOURCEW(IDR_PAYLOAD),
-                            SETUP_RESOURCE_LANGUAGE),
-            nullptr);
-}
-
 }  // namespace

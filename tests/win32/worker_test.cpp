@@ -413,6 +413,27 @@ TEST_F(Worker, FailedWritesAreReportedAndTheNextEntryFollows) {
   EXPECT_EQ(Read(install_ + L"after.txt"), "after");
 }
 
+// Drive T: is a 64 KiB tmpfs that with-tiny-drives.sh maps into the prefix
+// where mounting is permitted. A file that does not fit is written short:
+// that is a failed write, said as one, and the worker goes on.
+TEST_F(Worker, AFullDriveIsAFailedWrite) {
+  const char* drives = getenv("TAVIRO_TINY_DRIVES");
+  if (drives == nullptr || std::string(drives) != "T: U:")
+    GTEST_SKIP() << "no small drives: run by tests/win32/with-tiny-drives.sh as root "
+                    "(mounting a tmpfs is not permitted here)";
+  const std::wstring dir = L"T:\\worker-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
+  std::vector<Event> events = Run(Pack({
+      File(L"big.bin", std::string(200 * 1024, 'b'), L"1"),
+      File(L"after.txt", "after", L"1"),
+  }), true, dir);
+  std::vector<std::string> boxes = Texts(events, "box");
+  ASSERT_FALSE(boxes.empty()) << "the short write passed for an installed file";
+  EXPECT_NE(boxes[0].find("big.bin"), std::string::npos) << boxes[0];
+  EXPECT_EQ(Positions(events), (std::vector<int>{50, 100}));
+  EXPECT_EQ(events.back().kind, "done");
+  testutil::RemoveTree(dir.substr(0, dir.size() - 1));
+}
+
 TEST_F(Worker, DamagedOrMissingPayloadInstallsNothing) {
   std::vector<uint8_t> good = Pack({File(L"a.txt", "a", L"1"), File(L"b.txt", "bbbb", L"1")});
   std::vector<uint8_t> cut(good.begin(), good.end() - 1);

@@ -172,7 +172,9 @@ constexpr uint32_t kLargePayloadBytes = 8u << 20;
 
 void ShowDigestProgress(const void* context, uint32_t done, uint32_t total) {
   const Reporter* report = static_cast<const Reporter*>(context);
-  WPARAM position = static_cast<WPARAM>(static_cast<uint64_t>(done) * 100 / total);
+  // In double precision, as the files' positions: a 64-bit division would
+  // bring the compiler's helper routines into the program.
+  WPARAM position = static_cast<WPARAM>(static_cast<double>(done) * 100 / total);
   SendMessageW(report->progress, PBM_SETPOS, position, 0);
 }
 

@@ -424,8 +424,10 @@ def folder_scene(s):
     return sc
 
 
-# 32 bpp images this size and larger are stored as PNG.
-PNG_FROM = 48
+# 32 bpp images this size and larger are stored as PNG, which the icon loader
+# reads since Vista, the oldest system the manifest names; the 16 and 24 px
+# images stay classic DIBs, which every reader of icons takes.
+PNG_FROM = 32
 
 
 def main():

@@ -288,7 +288,8 @@ TEST_F(SetupResources, EveryResourceIsChinesePrc) {
 }
 
 // Every image of every group, as the group lists it: its size, its depth and
-// whether it is stored as PNG (the large ones, read by the loader since Vista).
+// whether it is stored as PNG (32 bpp from 32 px up, read by the loader
+// since Vista).
 struct IconImage {
   int size, depth;
   bool png;
@@ -309,8 +310,8 @@ struct IconGroupCase {
 
 const IconGroupCase kIconGroups[] = {
     {IDI_SETUP, {{32, 4, false}}},
-    {IDI_SHORTCUT, {{16, 32, false}, {24, 32, false}, {32, 32, false}, {48, 32, true}, {256, 32, true}}},
-    {IDI_FOLDER, {{32, 32, false}, {48, 32, true}, {96, 32, true}}},
+    {IDI_SHORTCUT, {{16, 32, false}, {24, 32, false}, {32, 32, true}, {48, 32, true}, {256, 32, true}}},
+    {IDI_FOLDER, {{32, 32, true}, {48, 32, true}, {96, 32, true}}},
 };
 
 TEST_F(SetupResources, IconGroupsHoldTheirSizesDepthsAndFormats) {

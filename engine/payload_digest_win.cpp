@@ -35,6 +35,7 @@ bool ComputeSha256(const uint8_t* bytes, uint32_t size, uint8_t digest[kPayloadD
     for (uint32_t done = 0; ok && done < size;) {
       uint32_t piece = size - done < kDigestPieceBytes ? size - done : kDigestPieceBytes;
       ok = BCRYPT_SUCCESS(BCryptHashData(hash, const_cast<PUCHAR>(bytes + done), piece, 0));
+      DropFromWorkingSet(bytes + done, piece);  // read again only when written
       done += piece;
       if (ok && progress != nullptr) progress(context, done, size);
     }

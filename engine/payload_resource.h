@@ -15,8 +15,13 @@ bool OpenPayloadContainer(PayloadContainer* container);
 
 void ClosePayloadContainer(PayloadContainer* container);
 
-// Drops the pages of an entry's data from the process's working set, where
-// the system allows it, once the entry has been written.
+// Takes the pages of `size` bytes out of the process's working set where the
+// system allows it; the bytes stay readable.
+void DropFromWorkingSet(const uint8_t* bytes, uint32_t size);
+
+// Drops the pages of an entry's data from the working set once the entry has
+// been written, discarding them where that is the only way (its bytes are
+// not to be read again).
 void ReleasePayloadPages(const PayloadEntry& entry);
 
 // The program's own container, opened and checked whole on the first call

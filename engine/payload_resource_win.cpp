@@ -31,12 +31,16 @@ void ClosePayloadContainer(PayloadContainer* container) {
 // working set (and answers ERROR_NOT_LOCKED, which is expected here). They
 // are clean pages of the mapped image: read again, they come back from the
 // file, so a large payload holds no more resident memory than a small one.
-// Wine's VirtualUnlock keeps them; it drops pages on MEM_RESET, which here
-// covers only whole pages inside this entry's data: bytes nothing reads
+void DropFromWorkingSet(const uint8_t* bytes, uint32_t size) {
+  if (size != 0) VirtualUnlock(const_cast<uint8_t*>(bytes), size);
+}
+
+// Wine's VirtualUnlock keeps the pages; it drops them on MEM_RESET, which
+// here covers only whole pages inside this entry's data: bytes nothing reads
 // again, so even where the image is private memory no other entry is touched.
 void ReleasePayloadPages(const PayloadEntry& entry) {
   if (entry.DataSize == 0) return;
-  VirtualUnlock(const_cast<uint8_t*>(entry.Data), entry.DataSize);
+  DropFromWorkingSet(entry.Data, entry.DataSize);
   const uintptr_t page = 4096;  // x86
   uintptr_t first = (reinterpret_cast<uintptr_t>(entry.Data) + page - 1) & ~(page - 1);
   uintptr_t end = (reinterpret_cast<uintptr_t>(entry.Data) + entry.DataSize) & ~(page - 1);

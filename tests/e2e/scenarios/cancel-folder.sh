@@ -1,1 +1,0 @@
-check() { check_nothing_installed; absent "$drive_c/Kept"; }

@@ -28,6 +28,20 @@ bool EnsureFolderPath(const TextUnit* path);
 // its listing pattern does not fit 255 units (nothing deleted).
 int ClearFolder(const TextUnit* folder);
 
+// Writes `size` bytes to a temporary file beside `target` (a name made
+// unique in that folder on the spot, so it meets no file that is there),
+// flushes and closes it, then moves it over `target`. An existing target's
+// read-only, hidden and system attributes are cleared for the move (the
+// system refuses to replace such a file) and put back if the move fails.
+// 0 on success, else the system's error number; on failure the temporary
+// file is gone and an earlier target is as it was, byte for byte.
+uint32_t ReplaceFileSafely(const TextUnit* target, const void* data, uint32_t size);
+
+// The move ReplaceFileSafely makes; tests put one in that behaves as
+// Windows does where Wine does not. Returns nonzero on success.
+typedef int(__stdcall* ReplacingMove)(const TextUnit* from, const TextUnit* to, unsigned long flags);
+extern ReplacingMove gReplacingMove;
+
 // The id of a running process whose executable's file name equals `name`
 // exactly (case-sensitive), from a fresh snapshot; -1 when there is none.
 int32_t FindProcessByName(const TextUnit* name);

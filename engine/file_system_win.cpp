@@ -13,6 +13,42 @@ bool CopyStripped(const TextUnit* path, TextUnit (&copy)[kPathCopyUnits]) {
   return true;
 }
 
+uint32_t LastError() {
+  DWORD error = GetLastError();
+  return error != 0 ? error : ERROR_WRITE_FAULT;
+}
+
+// A short write, a failed flush or a failed close is a failed write: a full
+// disk must not pass for an installed file.
+uint32_t WriteWhole(const TextUnit* path, const void* data, uint32_t size) {
+  HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                            nullptr);
+  if (file == INVALID_HANDLE_VALUE) return LastError();
+  DWORD written = 0;
+  uint32_t error = 0;
+  if (!WriteFile(file, data, size, &written, nullptr)) {
+    error = LastError();
+  } else if (written != size) {
+    error = ERROR_DISK_FULL;
+  } else if (!FlushFileBuffers(file)) {
+    error = LastError();
+  }
+  if (!CloseHandle(file) && error == 0) error = LastError();
+  return error;
+}
+
+// A file another program holds open refuses the replacing move with
+// "access denied", as a read-only folder does; this tells the two apart.
+bool InUseByAnother(const TextUnit* path) {
+  HANDLE file = CreateFileW(path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    CloseHandle(file);
+    return false;
+  }
+  return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
 void CreateFolderStep(const TextUnit* folder) {
   // Failures are expected here: the drive "C:", the empty text before a
   // leading "\", folders that exist already.
@@ -20,6 +56,43 @@ void CreateFolderStep(const TextUnit* folder) {
 }
 
 }  // namespace
+
+ReplacingMove gReplacingMove = MoveFileExW;
+
+uint32_t ReplaceFileSafely(const TextUnit* target, const void* data, uint32_t size) {
+  TextUnit folder[kPathCopyUnits];
+  if (!TextCopy(folder, target)) return ERROR_FILENAME_EXCED_RANGE;
+  size_t n = TextLength(folder, kPathCopyUnits);
+  while (n > 0 && folder[n - 1] != L'\\' && folder[n - 1] != L'/') --n;
+  if (n == 0) {
+    TextCopy(folder, L".");  // a bare name: the current folder
+  } else if (n == 1 || folder[n - 2] == L':') {
+    folder[n] = 0;  // a root keeps its separator
+  } else {
+    folder[n - 1] = 0;
+  }
+  TextUnit temp[MAX_PATH];
+  if (GetTempFileNameW(folder, L"tvr", 0, temp) == 0) return LastError();
+
+  uint32_t error = WriteWhole(temp, data, size);
+  if (error == 0) {
+    const DWORD kInTheWay = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    DWORD old = GetFileAttributesW(target);
+    bool cleared = old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+                   (old & kInTheWay) != 0;
+    if (cleared) {
+      DWORD rest = old & ~kInTheWay;
+      cleared = SetFileAttributesW(target, rest != 0 ? rest : FILE_ATTRIBUTE_NORMAL) != 0;
+    }
+    if (!gReplacingMove(temp, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      error = LastError();
+      if (error == ERROR_ACCESS_DENIED && InUseByAnother(target)) error = ERROR_SHARING_VIOLATION;
+      if (cleared) SetFileAttributesW(target, old);
+    }
+  }
+  if (error != 0) DeleteFileW(temp);
+  return error;
+}
 
 bool FolderExists(const TextUnit* path) {
   TextUnit copy[kPathCopyUnits];

@@ -10,6 +10,12 @@ constexpr UINT WM_INSTALL_DONE = WM_USER + 121;
 // installed, and the setup program is to end with exit code 1.
 constexpr UINT WM_INSTALL_ABORTED = WM_USER + 122;
 
+// Sent to PageWindow while the worker waits for the runtime installer:
+// wParam 1 when a wait begins; wParam 0 when it has ended, with lParam a
+// manual-reset event. A nonzero answer to the end holds the worker until
+// the page sets the event.
+constexpr UINT WM_RUNTIME_WAIT = WM_USER + 123;
+
 constexpr size_t kStatusTextUnits = 200;
 constexpr size_t kFailureTextUnits = 100;
 

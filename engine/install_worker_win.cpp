@@ -3,9 +3,11 @@
 #include "install_worker.h"
 
 #include <commctrl.h>
+#include <ole2.h>
 #include <shellapi.h>
 
 #include "file_system.h"
+#include "install_report.h"
 #include "integration.h"
 #include "payload_digest.h"
 #include "payload_resource.h"
@@ -28,10 +30,12 @@ struct Reporter {
   }
 };
 
-void ShowWriteFailure(const TextUnit* fileName) {
+// The user's answer to a failed write: try the same entry again, go on
+// without it, or stop writing.
+int AskAboutWriteFailure(const TextUnit* fileName) {
   TextUnit text[kFailureTextUnits];
-  TextFormatName(text, L"写文件", fileName, L"失败");
-  MessageBoxW(nullptr, text, L"提示", MB_OK);  // no owner: the wizard stays usable
+  TextFormatName(text, L"写文件", fileName, L"失败\n请关闭正在使用该文件的程序，然后重试。");
+  return MessageBoxW(nullptr, text, L"提示", MB_ABORTRETRYIGNORE);  // no owner: the wizard stays usable
 }
 
 bool IsRuntimeLibrary(const PayloadEntry& entry) {
@@ -49,19 +53,6 @@ bool CanBeRead(const TextUnit* path) {
   return true;
 }
 
-// Opened for reading and writing, created or cut to zero length; the data
-// goes from the resource to the file in one write. A short write or a failed
-// close is a failed write: a full disk must not pass for an installed file.
-bool WriteTarget(const TextUnit* path, const PayloadEntry& entry) {
-  HANDLE file = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  bool ok = WriteFile(file, entry.Data, entry.DataSize, &written, nullptr) &&
-            written == entry.DataSize;
-  return CloseHandle(file) && ok;
-}
-
 // Loads the library with its own folder first in the search for its
 // dependencies, not the folder the setup program was started from.
 void SelfRegister(const TextUnit* path, const PayloadEntry& entry, const Reporter& report) {
@@ -71,15 +62,23 @@ void SelfRegister(const TextUnit* path, const PayloadEntry& entry, const Reporte
                         ? LoadLibraryExW(full, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)
                         : nullptr;
   if (library == nullptr) {
-    report.StatusNamed(L"文件 ", entry.FileName, L" 注册失败!");
-    return;
+    RecordFailure(&gInstallReport, entry.FileName, kFailLoad, GetLastError());
+  } else {
+    typedef HRESULT(STDAPICALLTYPE * RegisterServer)();
+    RegisterServer registerServer =
+        reinterpret_cast<RegisterServer>(GetProcAddress(library, "DllRegisterServer"));
+    HRESULT result = registerServer != nullptr ? registerServer() : E_FAIL;
+    FreeLibrary(library);
+    if (result == S_OK) {
+      report.StatusNamed(L"正在注册文件 ", entry.FileName, L" ...");
+      return;
+    }
+    RecordFailure(&gInstallReport, entry.FileName,
+                  registerServer != nullptr ? kFailRegisterResult : kFailNoRegisterEntry,
+                  static_cast<uint32_t>(result));
   }
-  typedef HRESULT(STDAPICALLTYPE * RegisterServer)();
-  RegisterServer registerServer =
-      reinterpret_cast<RegisterServer>(GetProcAddress(library, "DllRegisterServer"));
-  if (registerServer != nullptr && registerServer() == S_OK)
-    report.StatusNamed(L"正在注册文件 ", entry.FileName, L" ...");
-  FreeLibrary(library);
+  // Stays until the next status text; the finish page lists it too.
+  report.StatusNamed(L"文件 ", entry.FileName, L" 注册失败!");
 }
 
 // The runtime installer the worker started: its own process, and when it
@@ -105,31 +104,89 @@ void StartRuntimeInstaller(const TextUnit* path, HWND owner, RuntimeInstaller* r
   run.lpFile = path;
   run.nShow = SW_SHOWNORMAL;
   runtime->startTime = Now();
-  if (!ShellExecuteExW(&run)) return;
+  if (!ShellExecuteExW(&run)) {
+    RecordFailure(&gInstallReport, gSetupProfile.RuntimeInstallerFile, kFailRuntimeStart,
+                  GetLastError());
+    return;
+  }
   runtime->started = true;
   runtime->process = run.hProcess;
+}
+
+// The installer's own exit code tells how it went.
+void RecordRuntimeOutcome(HANDLE process) {
+  DWORD code = 0;
+  if (!GetExitCodeProcess(process, &code)) return;
+  switch (InterpretRuntimeExitCode(code)) {
+    case kRuntimeSucceeded:
+      break;
+    case kRuntimeNeedsRestart:
+      gInstallReport.RestartNeeded = true;
+      break;
+    case kRuntimeFailed:
+      RecordFailure(&gInstallReport, gSetupProfile.RuntimeInstallerFile, kFailRuntimeExit, code);
+      break;
+  }
 }
 
 // Nothing is looked up before the worker has started the runtime installer.
 // Then it waits on the installer's own process, and after that on any
 // process of that name started since (the installer may hand over to a
 // second one). A short sleep only where one cannot be opened, so the wait
-// never spins.
-void WaitForRuntimeInstaller(RuntimeInstaller* runtime) {
+// never spins. The page hears when a wait begins and ends (the frame may
+// be closed meanwhile); when it answers the end with "held", the worker
+// writes nothing until the page signals the event.
+void WaitForRuntimeInstaller(RuntimeInstaller* runtime, HWND page) {
   if (!runtime->started) return;
+  bool told = false;
+  auto tell = [&]() {
+    if (!told) SendMessageW(page, WM_RUNTIME_WAIT, 1, 0);
+    told = true;
+  };
   if (runtime->process != nullptr) {
+    tell();
     WaitForSingleObject(runtime->process, INFINITE);
+    RecordRuntimeOutcome(runtime->process);
     CloseHandle(runtime->process);
     runtime->process = nullptr;
   }
   for (int32_t id; (id = FindProcessByNameSince(gSetupProfile.RuntimeInstallerFile,
                                                 runtime->startTime)) != -1;) {
+    tell();
     HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(id));
     if (process != nullptr) {
       WaitForSingleObject(process, INFINITE);
       CloseHandle(process);
     } else {
       Sleep(50);
+    }
+  }
+  if (!told) return;
+  HANDLE resume = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (SendMessageW(page, WM_RUNTIME_WAIT, 0, reinterpret_cast<LPARAM>(resume)) != 0 &&
+      resume != nullptr)
+    WaitForSingleObject(resume, INFINITE);
+  if (resume != nullptr) CloseHandle(resume);
+}
+
+// Writes the entry, asking the user after each failure. False when the
+// user stopped the installation.
+bool WriteEntry(const TextUnit* path, bool composed, const PayloadEntry& entry) {
+  for (;;) {
+    // A path that does not fit is not written under a cut name.
+    uint32_t error = composed ? ReplaceFileSafely(path, entry.Data, entry.DataSize)
+                              : static_cast<uint32_t>(ERROR_FILENAME_EXCED_RANGE);
+    if (error == 0) return true;
+    switch (AskAboutWriteFailure(entry.FileName)) {
+      case IDRETRY:
+        continue;
+      case IDABORT:
+        RecordFailure(&gInstallReport, entry.FileName, kFailWriteAborted, error);
+        gInstallReport.Aborted = true;
+        return false;
+      default:  // Ignore, or the box could not be shown
+        RecordFailure(&gInstallReport, entry.FileName, kFailWrite, error);
+        return true;
     }
   }
 }
@@ -145,8 +202,7 @@ void InstallEntry(const PayloadEntry& entry, const TextUnit* systemDir, const Re
   if (composed && IsRuntimeLibrary(entry) && CanBeRead(path)) return;  // already on the system
   *attempted = true;
 
-  // A path that does not fit is not written under a cut name.
-  if (!composed || !WriteTarget(path, entry)) ShowWriteFailure(entry.FileName);
+  if (!WriteEntry(path, composed, entry)) return;  // stopped: nothing more of it
 
   const bool isRuntime = TextEqual(entry.FileName, gSetupProfile.RuntimeInstallerFile);
   if (isRuntime) {
@@ -211,6 +267,9 @@ DWORD WINAPI InstallWorker(void* startRecord) {
   if (checked == nullptr || !PayloadDigestChecks(*checked, report))
     return AbortDamagedPayload(report);
 
+  // Self-registration and the shell expect COM on the calling thread, as
+  // regsvr32 sets it up.
+  bool oleStarted = SUCCEEDED(OleInitialize(nullptr));
   TextUnit systemDir[kSystemDirUnits];
   UINT length = GetSystemDirectoryW(systemDir, kSystemDirUnits);
   if (length == 0 || length >= kSystemDirUnits) systemDir[0] = 0;
@@ -226,13 +285,17 @@ DWORD WINAPI InstallWorker(void* startRecord) {
     InstallEntry(entry, systemDir, report, &runtime, &attempted);
     ReleasePayloadPages(entry);
     if (!attempted) continue;  // skipped: no wait, no progress, no pause
-    WaitForRuntimeInstaller(&runtime);
+    if (gInstallReport.Aborted) break;  // no further entry, no shortcuts, no registry
+    WaitForRuntimeInstaller(&runtime, report.page);
     SendMessageW(report.progress, PBM_SETPOS, static_cast<WPARAM>(ProgressPosition(i + 1, count)), 0);
     Sleep(100);
   }
 
-  report.Status(L"正在创建快捷方式...");
-  RegisterInstallation();
+  if (!gInstallReport.Aborted) {
+    report.Status(L"正在创建快捷方式...");
+    RegisterInstallation();
+  }
+  if (oleStarted) OleUninitialize();
   SendMessageW(report.page, WM_INSTALL_DONE, 0, 0);
   return 1;
 }

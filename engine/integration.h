@@ -21,7 +21,9 @@ int CreateShortcut(const TextUnit* target, const TextUnit* linkName, int csidl);
 // Desktop link (when CreateDesktopIcon), the two Start-menu group links, the
 // URL scheme keys and the uninstall entry, from gSetupProfile and
 // gInstallState. Looks at no result; a text that does not fit its capacity
-// leaves out the link or value that needs it.
+// leaves out the link or value that needs it. A link or the open command
+// is written only when the main program is in place, the uninstaller's
+// link and the uninstall entry only when the uninstaller is.
 void RegisterInstallation();
 
 // Whether the Start-menu links of `group` ("\"-separated, under

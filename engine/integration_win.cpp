@@ -28,6 +28,13 @@ HKEY OpenMachineKey(const wchar_t* path) {
   return key;
 }
 
+// Links, the open command and the uninstall entry are written only for a
+// program that is there: none may point at a file that failed to install.
+bool FileInPlace(const TextUnit* path) {
+  DWORD attributes = GetFileAttributesW(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
 bool Compose(TextUnit* dest, size_t capacity, const TextUnit* a, const TextUnit* b,
              const TextUnit* c = L"", const TextUnit* d = L"", const TextUnit* e = L"") {
   dest[0] = 0;
@@ -117,8 +124,11 @@ void RegisterInstallation() {
   // The main program path takes InstallDir as a prefix; the uninstaller's
   // puts its own separator in.
   TextUnit mainProgram[kProgramPathUnits], uninstaller[kProgramPathUnits];
-  bool haveMain = Compose(mainProgram, kProgramPathUnits, s.InstallDir, p.MainProgramFile);
-  bool haveUninstaller = Compose(uninstaller, kProgramPathUnits, s.InstallDir, L"\\", p.UninstallerFile);
+  bool haveMain = Compose(mainProgram, kProgramPathUnits, s.InstallDir, p.MainProgramFile) &&
+                  FileInPlace(mainProgram);
+  bool haveUninstaller =
+      Compose(uninstaller, kProgramPathUnits, s.InstallDir, L"\\", p.UninstallerFile) &&
+      FileInPlace(uninstaller);
 
   if (s.CreateDesktopIcon != 0 && haveMain)
     CreateShortcut(mainProgram, p.ProductName, CSIDL_DESKTOPDIRECTORY);
@@ -133,14 +143,14 @@ void RegisterInstallation() {
   RegisterUrlScheme(mainProgram, haveMain);
 
   TextUnit uninstallKey[kUninstallKeyUnits];
-  if (Compose(uninstallKey, kUninstallKeyUnits,
+  if (haveUninstaller && Compose(uninstallKey, kUninstallKeyUnits,
               L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\", p.ProductName)) {
     if (HKEY key = OpenMachineKey(uninstallKey)) {
       SetString(key, L"DisplayName", p.ProductName);
       // A command line: unquoted, "C:\Program Files\..." would let
       // C:\Program.exe run in its place.
       TextUnit quoted[kQuotedPathUnits];
-      if (haveUninstaller && Compose(quoted, kQuotedPathUnits, L"\"", uninstaller, L"\""))
+      if (Compose(quoted, kQuotedPathUnits, L"\"", uninstaller, L"\""))
         SetString(key, L"UninstallString", quoted);
       RegCloseKey(key);
     }

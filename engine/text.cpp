@@ -40,13 +40,43 @@ size_t TextAppendCut(TextUnit* dest, size_t capacity, const TextUnit* source) {
   return TextCopyCut(dest + used, capacity - used, source);
 }
 
+namespace {
+
+constexpr TextUnit kEllipsis = 0x2026;
+constexpr size_t kNameScanUnits = 4096;  // far beyond any name a text is built around
+
+bool IsHighSurrogate(TextUnit u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool IsLowSurrogate(TextUnit u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+}  // namespace
+
 void TextFormatName(TextUnit* dest, size_t capacity, const TextUnit* before, const TextUnit* name,
                     const TextUnit* after) {
   if (capacity == 0) return;
   dest[0] = 0;
-  TextAppendCut(dest, capacity, before);
-  TextAppendCut(dest, capacity, name);
-  TextAppendCut(dest, capacity, after);
+  const size_t b = TextLength(before, capacity), a = TextLength(after, capacity);
+  const size_t n = TextLength(name, kNameScanUnits);
+  // Room for the name's two ends and the ellipsis between them.
+  const size_t fixed = b + a + 1;
+  if (b + n + a < capacity || capacity < fixed + 3) {
+    TextAppendCut(dest, capacity, before);
+    TextAppendCut(dest, capacity, name);
+    TextAppendCut(dest, capacity, after);
+    return;
+  }
+  const size_t room = capacity - 1 - fixed;
+  size_t head = room - room / 2;
+  size_t tailStart = n - room / 2;
+  // Neither end may keep half of a surrogate pair.
+  if (IsHighSurrogate(name[head - 1])) --head;
+  if (IsLowSurrogate(name[tailStart])) ++tailStart;
+  size_t used = 0;
+  for (size_t i = 0; i < b; ++i) dest[used++] = before[i];
+  for (size_t i = 0; i < head; ++i) dest[used++] = name[i];
+  dest[used++] = kEllipsis;
+  for (size_t i = tailStart; i < n; ++i) dest[used++] = name[i];
+  for (size_t i = 0; i < a; ++i) dest[used++] = after[i];
+  dest[used] = 0;
 }
 
 bool TextEqual(const TextUnit* a, const TextUnit* b) {

@@ -36,8 +36,11 @@ size_t TextCopyCut(TextUnit* dest, size_t capacity, const TextUnit* source);
 // Returns the number of units appended.
 size_t TextAppendCut(TextUnit* dest, size_t capacity, const TextUnit* source);
 
-// `before` + `name` + `after`, for texts shown to the user: what does not
-// fit the capacity is cut, never written past it.
+// `before` + `name` + `after`, for texts shown to the user. When the whole
+// does not fit, the name is shortened in its middle ("…" in place of what
+// is left out), so the sentence keeps its ending and the name its
+// beginning and ending (its extension). Only a capacity too small for
+// `before`, `after` and two units of the name cuts the text at the end.
 void TextFormatName(TextUnit* dest, size_t capacity, const TextUnit* before, const TextUnit* name,
                     const TextUnit* after);
 
@@ -55,6 +58,10 @@ inline bool TextAppend(TextUnit (&dest)[N], const TextUnit* source) {
 template <size_t N>
 inline size_t TextCopyCut(TextUnit (&dest)[N], const TextUnit* source) {
   return TextCopyCut(dest, N, source);
+}
+template <size_t N>
+inline size_t TextAppendCut(TextUnit (&dest)[N], const TextUnit* source) {
+  return TextAppendCut(dest, N, source);
 }
 template <size_t N>
 inline void TextFormatName(TextUnit (&dest)[N], const TextUnit* before, const TextUnit* name,

@@ -35,6 +35,10 @@ LRESULT CALLBACK FrameProc(HWND frame, UINT message, WPARAM wParam, LPARAM lPara
         RestorePageFocus(gFocusBeforeDeactivation);
       return 0;
     case WM_CLOSE:
+      if (gWizard.RuntimeWaiting) {
+        AskToLeaveRuntimeWait(frame);
+        return 0;
+      }
       // A half-written installation must not be left behind.
       if (gWizard.InstallRunning) return 0;
       break;
@@ -91,11 +95,15 @@ HWND CreateFrameWindow(HINSTANCE instance) {
                          ScaleByDpi(kFrameHeight, dpi), nullptr, nullptr, instance, nullptr);
 }
 
-void SetInstallRunning(bool running) {
-  gWizard.InstallRunning = running;
+void EnableFrameClose(bool enabled) {
   HMENU menu = GetSystemMenu(gWizard.Frame, FALSE);
   if (menu != nullptr)
-    EnableMenuItem(menu, SC_CLOSE, MF_BYCOMMAND | (running ? MF_GRAYED : MF_ENABLED));
+    EnableMenuItem(menu, SC_CLOSE, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+}
+
+void SetInstallRunning(bool running) {
+  gWizard.InstallRunning = running;
+  EnableFrameClose(!running);
 }
 
 int RunSetup(HINSTANCE instance) {

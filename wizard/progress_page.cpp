@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include "file_system.h"
+#include "install_report.h"
 #include "install_worker.h"
 #include "resource_ids.h"
 #include "setup_profile.h"
@@ -22,8 +23,28 @@ void OnInit(HWND page) {
   SetInstallRunning(true);
   if (!StartInstallWorker(page, status, progress)) {
     MessageBoxW(page, L"无法启动安装过程!", L"提示", MB_OK);
-    exit(1);
+    exit(kExitNothingInstalled);
   }
+}
+
+// While the runtime installer runs, the frame's close box is offered: the
+// wait may last as long as that program likes. Files are never being
+// written then.
+LRESULT OnRuntimeWait(WPARAM begins, LPARAM resume) {
+  if (begins != 0) {
+    gWizard.RuntimeWaiting = true;
+    EnableFrameClose(true);
+    return 0;
+  }
+  if (gWizard.LeaveAsked) {
+    // The user is being asked whether to leave: nothing more is written
+    // until the answer is No.
+    gWizard.HeldWorker = reinterpret_cast<HANDLE>(resume);
+    return 1;
+  }
+  gWizard.RuntimeWaiting = false;
+  EnableFrameClose(false);
+  return 0;
 }
 
 void OnDone(HWND page) {
@@ -35,7 +56,23 @@ void OnDone(HWND page) {
 
 }  // namespace
 
-INT_PTR CALLBACK ProgressPageProc(HWND page, UINT message, WPARAM wParam, LPARAM) {
+void AskToLeaveRuntimeWait(HWND owner) {
+  if (gWizard.LeaveAsked) return;
+  gWizard.LeaveAsked = true;
+  int answer = MessageBoxW(owner, L"运行库安装程序仍在运行，确定要退出安装程序吗?", L"提示", MB_YESNO);
+  gWizard.LeaveAsked = false;
+  if (answer == IDYES) exit(kExitIncomplete);
+  if (gWizard.HeldWorker != nullptr) {
+    // The wait ended while the question was open.
+    HANDLE held = gWizard.HeldWorker;
+    gWizard.HeldWorker = nullptr;
+    gWizard.RuntimeWaiting = false;
+    EnableFrameClose(false);
+    SetEvent(held);
+  }
+}
+
+INT_PTR CALLBACK ProgressPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
       OnInit(page);
@@ -49,7 +86,10 @@ INT_PTR CALLBACK ProgressPageProc(HWND page, UINT message, WPARAM wParam, LPARAM
       return TRUE;
     case WM_INSTALL_ABORTED:
       // The worker has shown why; nothing was installed.
-      exit(1);
+      exit(kExitNothingInstalled);
+    case WM_RUNTIME_WAIT:
+      SetWindowLongPtrW(page, DWLP_MSGRESULT, OnRuntimeWait(wParam, lParam));
+      return TRUE;
     case WM_COMMAND:
       // Esc reaches the page as IDCANCEL, and so does a posted command,
       // disabled button or not: a half-written installation is never left.

@@ -14,6 +14,9 @@ struct WizardState {
   HWND FinishPage;
   HMODULE RichEdit;    // loaded before the licence page first exists
   bool InstallRunning;  // the frame refuses to close while it is set
+  bool RuntimeWaiting;  // ...except while the worker waits for the runtime installer
+  bool LeaveAsked;      // the question to leave that wait is on screen
+  HANDLE HeldWorker;    // set to let the worker go on once the question is answered No
 };
 
 extern WizardState gWizard;
@@ -26,6 +29,11 @@ bool RegisterFrameClass(HINSTANCE instance);
 HWND CreateFrameWindow(HINSTANCE instance);
 // Refuses or allows closing the frame (close box, system menu, Alt+F4).
 void SetInstallRunning(bool running);
+// Offers or withdraws the close box alone, InstallRunning unchanged.
+void EnableFrameClose(bool enabled);
+// The frame was closed while the worker waits for the runtime installer:
+// asks, and on Yes ends the process with exit code 2 (progress_page.cpp).
+void AskToLeaveRuntimeWait(HWND owner);
 
 // Page procedures, one per page file.
 INT_PTR CALLBACK WelcomePageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);

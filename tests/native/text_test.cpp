@@ -8,8 +8,9 @@
 namespace {
 
 // A destination with guard units after it, pre-filled with a sentinel.
+template <size_t N = 8>
 struct Guarded {
-  TextUnit text[8];
+  TextUnit text[N];
   TextUnit guard[4];
   Guarded() {
     for (TextUnit& u : text) u = 0xBEEF;
@@ -30,7 +31,7 @@ TEST(Text, CopyTakesWholeTextsAndRefusesTooLong) {
                      {u"123456789abc", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(Utf16ToUtf8(c.source));
-    Guarded g;
+    Guarded<> g;
     TextCopy(g.text, u"keep");
     EXPECT_EQ(TextCopy(g.text, c.source), c.fits);
     EXPECT_EQ(Utf8(g.text), c.fits ? Utf16ToUtf8(c.source) : "keep");
@@ -39,7 +40,7 @@ TEST(Text, CopyTakesWholeTextsAndRefusesTooLong) {
 }
 
 TEST(Text, AppendRefusesWithoutChangingTheText) {
-  Guarded g;
+  Guarded<> g;
   ASSERT_TRUE(TextCopy(g.text, u"abc"));
   EXPECT_TRUE(TextAppend(g.text, u"defg"));  // 7 units: exactly fills
   EXPECT_EQ(Utf8(g.text), "abcdefg");
@@ -49,13 +50,13 @@ TEST(Text, AppendRefusesWithoutChangingTheText) {
   EXPECT_TRUE(g.GuardIntact());
 
   // A destination with no terminator inside its capacity is refused too.
-  Guarded raw;
+  Guarded<> raw;
   EXPECT_FALSE(TextAppend(raw.text, u""));
   EXPECT_TRUE(raw.GuardIntact());
 }
 
 TEST(Text, CopyCutKeepsWhatFitsAndNeverSplitsASurrogatePair) {
-  Guarded g;
+  Guarded<> g;
   EXPECT_EQ(TextCopyCut(g.text, u"123456789"), 7u);
   EXPECT_EQ(Utf8(g.text), "1234567");
   // U+20000 is a surrogate pair; cut after 7 units it would be split.
@@ -66,20 +67,30 @@ TEST(Text, CopyCutKeepsWhatFitsAndNeverSplitsASurrogatePair) {
   EXPECT_TRUE(g.GuardIntact());
 }
 
-TEST(Text, FormatNameCutsAtTheCapacity) {
+// A name too long for its sentence keeps its beginning and its ending;
+// the sentence keeps its own ending.
+TEST(Text, FormatNameShortensTheNameInItsMiddle) {
   struct Case {
+    const char16_t* before;
     const char16_t* name;
-    const char* shown;
+    const char16_t* after;
+    const char* shown;  // in 12 units and the NUL
   } const cases[] = {
-      {u"", "<<>>"},
-      {u"abc", "<<abc>>"},     // 7 units and the NUL: exactly fills 8
-      {u"abcd", "<<abcd>"},    // the last '>' is cut
-      {u"abcdef", "<<abcde"},  // the name is cut, the suffix gone
-
+      {u"<<", u"", u">>", "<<>>"},
+      {u"<<", u"abcdefgh", u">>", "<<abcdefgh>>"},    // exactly fills
+      {u"<<", u"abcdefghi", u">>", "<<abcd…ghi>>"},  // one too many
+      {u"写文件", u"a-very-long-name.dll", u"失败", "写文件a-v…dll失败"},
+      // Never half a surrogate pair at either end of what is kept.
+      {u"<<", u"abc\U00020000defghij", u">>", "<<abc…hij>>"},
+      {u"<<", u"abcdefgh\U00020000ij", u">>", "<<abcd…ij>>"},
+      // Just room for two ends and the ellipsis; then none: cut at the capacity.
+      {u"12345678", u"abcdef", u"9", "12345678a…f9"},
+      {u"123456789", u"abcdef", u"9", "123456789abc"},
   };
   for (const Case& c : cases) {
-    Guarded g;
-    TextFormatName(g.text, u"<<", c.name, u">>");
+    SCOPED_TRACE(Utf16ToUtf8(c.name));
+    Guarded<13> g;
+    TextFormatName(g.text, c.before, c.name, c.after);
     EXPECT_EQ(Utf8(g.text), c.shown);
     EXPECT_TRUE(g.GuardIntact());
   }

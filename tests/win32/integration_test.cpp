@@ -124,6 +124,15 @@ class Integration : public ::testing::Test {
     testutil::RemoveTree(programs_ + L"\\A");
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, kSchemeKey);
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, kUninstallKey);
+    for (const std::wstring& file : placed_) DeleteFileW(file.c_str());
+    placed_.clear();
+  }
+  // The installed program files the links and entries may name.
+  void Place(const std::wstring& file) {
+    std::wstring folder = file.substr(0, file.rfind(L'\\'));
+    CreateDirectoryW(folder.c_str(), nullptr);
+    ASSERT_TRUE(testutil::WriteFile(file, "program")) << Narrow(file);
+    placed_.push_back(file);
   }
   void SetState(const wchar_t* installDir, const wchar_t* group, int desktopIcon) {
     ResetInstallState(&gInstallState, gSetupProfile);
@@ -145,6 +154,7 @@ class Integration : public ::testing::Test {
     EXPECT_EQ(c.hotkey, 0) << Narrow(file);
   }
   std::wstring desktop_, programs_;
+  std::vector<std::wstring> placed_;
 };
 
 TEST_F(Integration, WritesLinksAndRegistryForEachChoice) {
@@ -159,12 +169,15 @@ TEST_F(Integration, WritesLinksAndRegistryForEachChoice) {
        L"C:\\Program Files\\ONDIX_soft\\Quelmar.exe",
        L"C:\\Program Files\\ONDIX_soft\\\\UnInstall.exe"},
       // A typed folder without its "\" runs into the program's name.
-      {L"D:\\Apps", L"A\\Tavirov2.0", 0, L"D:\\AppsQuelmar.exe", L"D:\\Apps\\UnInstall.exe"},
+      {L"C:\\taviro-apps", L"A\\Tavirov2.0", 0, L"C:\\taviro-appsQuelmar.exe",
+       L"C:\\taviro-apps\\UnInstall.exe"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(Narrow(k.installDir));
     Clean();
     SetState(k.installDir, k.group, k.desktopIcon);
+    Place(k.mainProgram);
+    Place(Collapsed(k.uninstaller));
     // Twice: the second run leaves one set of links and values.
     RegisterInstallation();
     RegisterInstallation();
@@ -204,6 +217,8 @@ TEST_F(Integration, TextsThatDoNotFitLeaveOutWhatNeedsThem) {
   // cut name either; the rest is written.
   std::wstring group(250, L'g');
   SetState(L"C:\\Program Files\\ONDIX_soft\\", group.c_str(), 1);
+  Place(L"C:\\Program Files\\ONDIX_soft\\Quelmar.exe");
+  Place(L"C:\\Program Files\\ONDIX_soft\\UnInstall.exe");
   gInstallState.StartMenuDir[0] = 0;
   RegisterInstallation();
   EXPECT_TRUE(Exists(desktop_ + L"\\Taviro.lnk"));
@@ -212,8 +227,8 @@ TEST_F(Integration, TextsThatDoNotFitLeaveOutWhatNeedsThem) {
   EXPECT_EQ(ReadKey(kUninstallKey).size(), 2u);
 
   // An InstallDir that makes the main program path pass 259 units: no
-  // program links, no open command; the uninstall entry still names its
-  // uninstaller when that fits.
+  // program links, no open command, and (its uninstaller's path passes 259
+  // units too) no uninstall entry.
   Clean();
   std::wstring dir = L"C:\\" + std::wstring(245, L'd') + L"\\";  // 249 + 11 > 259
   SetState(dir.c_str(), L"Tavirov2.0", 1);
@@ -222,9 +237,30 @@ TEST_F(Integration, TextsThatDoNotFitLeaveOutWhatNeedsThem) {
   EXPECT_FALSE(Exists(programs_ + L"\\Tavirov2.0\\Taviro.lnk"));
   EXPECT_EQ(ReadKey(kSchemeKey).count(L"URL Protocol"), 0u);
   EXPECT_EQ(ReadKey(L"Software\\Classes\\Ondix\\Shell\\open\\command").size(), 0u);
-  auto uninstall = ReadKey(kUninstallKey);
-  EXPECT_EQ(uninstall.count(L"UninstallString"), 0u) << "its path passes 259 units too";
-  ExpectString(uninstall, L"DisplayName", L"Taviro");
+  EXPECT_EQ(ReadKey(kUninstallKey).size(), 0u);
+}
+
+// A program that failed to install gets no link, no command and no
+// uninstall entry pointing at it.
+TEST_F(Integration, WritesOnlyForProgramsInPlace) {
+  const std::wstring dir = L"C:\\Program Files\\ONDIX_soft\\";
+  struct Case {
+    bool main, uninstaller;
+  } const cases[] = {{true, false}, {false, true}, {false, false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.main) + std::to_string(k.uninstaller));
+    Clean();
+    SetState(dir.c_str(), L"Tavirov2.0", 1);
+    if (k.main) Place(dir + L"Quelmar.exe");
+    if (k.uninstaller) Place(dir + L"UnInstall.exe");
+    RegisterInstallation();
+    EXPECT_EQ(Exists(desktop_ + L"\\Taviro.lnk"), k.main);
+    EXPECT_EQ(Exists(programs_ + L"\\Tavirov2.0\\Taviro.lnk"), k.main);
+    EXPECT_EQ(Exists(programs_ + L"\\Tavirov2.0\\御载Taviro.lnk"), k.uninstaller);
+    EXPECT_EQ(ReadKey(kSchemeKey).count(L"URL Protocol"), k.main ? 1u : 0u);
+    EXPECT_EQ(ReadKey(L"Software\\Classes\\Ondix\\Shell\\open\\command").size(), k.main ? 1u : 0u);
+    EXPECT_EQ(ReadKey(kUninstallKey).size(), k.uninstaller ? 2u : 0u);
+  }
 }
 
 TEST_F(Integration, CreateShortcutWritesNothingWithoutItsFolder) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -111,6 +112,8 @@ class Worker : public ::testing::Test {
     CloseHandle(pi.hThread);
 
     std::vector<Event> out;
+    finish_.clear();
+    exit_ = -1;
     std::istringstream lines(Read(events));
     for (std::string l; std::getline(lines, l);) {
       Event e;
@@ -120,7 +123,13 @@ class Worker : public ::testing::Test {
       std::getline(fields, e.b, '\t');
       std::getline(fields, e.c, '\t');
       std::getline(fields, e.sizes, '\t');
-      if (e.kind != "figures" && e.kind != "worker-cpu-ms") out.push_back(e);
+      if (e.kind == "finish") {
+        finish_ = e.a;
+      } else if (e.kind == "exit") {
+        exit_ = std::stoi(e.a);
+      } else if (e.kind != "figures" && e.kind != "worker-cpu-ms") {
+        out.push_back(e);
+      }
     }
     return out;
   }
@@ -138,12 +147,24 @@ class Worker : public ::testing::Test {
     return t;
   }
 
+  // No temporary file of the safe replacement is left in `folder`.
+  static void ExpectNoTemporaryFile(const std::wstring& folder) {
+    for (const std::wstring& name : testutil::Listing(folder))
+      EXPECT_FALSE(name.size() > 4 && name.compare(0, 3, L"tvr") == 0 &&
+                   name.compare(name.size() - 4, 4, L".tmp") == 0)
+          << Narrow(folder + L"\\" + name);
+  }
+
   // A `digest_` that puts no DAT/115 into the harness.
   static inline const std::vector<uint8_t> kNoDigest = {'n', 'o', 'n', 'e'};
 
   std::wstring base_, install_, cwd_;
   std::vector<uint8_t> digest_;
+  std::string finish_;  // the finish page's text ("COMPLETE": the page's own)
+  int exit_ = -1;       // the exit code the setup program would end with
 };
+
+const std::string kRetryLine = "\\n请关闭正在使用该文件的程序，然后重试。";
 
 // The demo payload with the runtime libraries absent from the system
 // folder, then present and readable, then one of them locked.
@@ -191,6 +212,8 @@ TEST_F(Worker, DemoPayloadWritesOrSkipsTheRuntimeLibraries) {
   EXPECT_TRUE(Exists(cwd_ + L"\\vcredist_x86.exe"));
   EXPECT_TRUE(Exists(sys + L"\\msvcr90.dll"));
   EXPECT_TRUE(Exists(sys + L"\\QuelmarHook.dll"));
+  EXPECT_EQ(finish_, "COMPLETE");
+  EXPECT_EQ(exit_, 0);
 
   // Now present and readable: passed over without a status or a step.
   events = Run(demo);
@@ -208,7 +231,8 @@ TEST_F(Worker, DemoPayloadWritesOrSkipsTheRuntimeLibraries) {
   EXPECT_EQ(Positions(events), (std::vector<int>{7, 15, 23, 30, 38, 53, 69, 76, 84, 92, 100}));
   std::vector<std::string> boxes = Texts(events, "box");
   ASSERT_FALSE(boxes.empty());
-  EXPECT_EQ(boxes[0], "提示|写文件msvcp90.dll失败|none");
+  EXPECT_EQ(boxes[0], "提示|写文件msvcp90.dll失败" + kRetryLine + "|none");
+  EXPECT_EQ(exit_, 2);
 }
 
 // The names of the runtime libraries are passed over in the system folder
@@ -283,6 +307,7 @@ TEST_F(Worker, SelfRegistrationReportsByItsOutcome) {
       File(L"notalib.dll", "plain text", L"1", L"bin", L"true"),
       File(L"failing.dll", Read(testutil::FromUnixPath(TAVIRO_REGISTER_FAIL_DLL)), L"1", L"bin", L"true"),
       File(L"unflagged.dll", Read(testutil::FromUnixPath(TAVIRO_REGISTER_OK_DLL)), L"1", L"bin", L"TRUE"),
+      File(L"noentry.dll", Read(testutil::FromUnixPath(TAVIRO_REGISTER_NONE_DLL)), L"1", L"bin", L"true"),
   });
   std::vector<Event> events = Run(payload);
   EXPECT_EQ(Texts(events, "status"),
@@ -290,8 +315,15 @@ TEST_F(Worker, SelfRegistrationReportsByItsOutcome) {
                                       "正在复制文件 needs_sibling.dll ...", "正在注册文件 needs_sibling.dll ...",
                                       "正在复制文件 good.dll ...", "正在注册文件 good.dll ...",
                                       "正在复制文件 notalib.dll ...", "文件 notalib.dll 注册失败!",
-                                      "正在复制文件 failing.dll ...", "正在复制文件 unflagged.dll ...",
+                                      "正在复制文件 failing.dll ...", "文件 failing.dll 注册失败!",
+                                      "正在复制文件 unflagged.dll ...",
+                                      "正在复制文件 noentry.dll ...", "文件 noentry.dll 注册失败!",
                                       "正在创建快捷方式..."}));
+  EXPECT_EQ(finish_, "安装未能全部完成，以下项目失败："
+                     "\\r\\nnotalib.dll：注册失败，无法加载"
+                     "\\r\\nfailing.dll：注册失败，结果 0x80004005"
+                     "\\r\\nnoentry.dll：注册失败，没有注册入口");
+  EXPECT_EQ(exit_, 2);
   HKEY key;
   ASSERT_EQ(RegOpenKeyW(HKEY_CURRENT_USER, L"Software\\TaviroTest", &key), ERROR_SUCCESS);
   wchar_t value[64] = {};
@@ -389,28 +421,134 @@ TEST_F(Worker, FailedWritesAreReportedAndTheNextEntryFollows) {
                             OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(lock, INVALID_HANDLE_VALUE);
   ASSERT_TRUE(testutil::WriteFile(install_ + L"blocker", "file"));
+  const std::wstring longName = L"begin-" + std::wstring(140, L'n') + L"-end.txt";  // 150
   std::vector<uint8_t> payload = Pack({
       File(L"locked.txt", "new", L"1"),
       File(L"inside.txt", "x", L"1", L"blocker"),
+      File(longName, "x", L"1", L"blocker"),
       File(std::wstring(199, L'n'), "x", L"1", std::wstring(100, L's')),
       File(L"after.txt", "after", L"1"),
   });
   std::vector<Event> events = Run(payload);
   CloseHandle(lock);
-  std::string longName(199, 'n');
-  EXPECT_EQ(Texts(events, "box"),
-            (std::vector<std::string>{
-                "提示|写文件locked.txt失败|none", "提示|写文件inside.txt失败|none",
-                // The message's 100 units cut the long name on purpose.
-                "提示|写文件" + longName.substr(0, 96) + "|none"}));
+  std::vector<std::string> boxes = Texts(events, "box");
+  ASSERT_EQ(boxes.size(), 4u);
+  EXPECT_EQ(boxes[0], "提示|写文件locked.txt失败" + kRetryLine + "|none");
+  EXPECT_EQ(boxes[1], "提示|写文件inside.txt失败" + kRetryLine + "|none");
+  // A name too long for the box keeps its beginning and its ending, and the
+  // box its own ending: 37 + 1 + 36 units of the name fill its 100.
+  EXPECT_EQ(boxes[2], "提示|写文件begin-" + std::string(31, 'n') + "…" + std::string(28, 'n') +
+                          "-end.txt失败" + kRetryLine + "|none");
+  EXPECT_EQ(boxes[3], "提示|写文件" + std::string(37, 'n') + "…" + std::string(36, 'n') + "失败" +
+                          kRetryLine + "|none");
   std::vector<std::string> statuses = Texts(events, "status");
-  ASSERT_EQ(statuses.size(), 5u);
-  // The status text's 200 units cut it too, suffix and all.
-  EXPECT_EQ(statuses[2], "正在复制文件 " + longName.substr(0, 192));
-  EXPECT_EQ(statuses[3], "正在复制文件 after.txt ...");
-  EXPECT_EQ(Positions(events), (std::vector<int>{25, 50, 75, 100}));
+  ASSERT_EQ(statuses.size(), 6u);
+  EXPECT_EQ(statuses[3], "正在复制文件 " + std::string(94, 'n') + "…" + std::string(93, 'n') + " ...");
+  EXPECT_EQ(statuses[4], "正在复制文件 after.txt ...");
+  EXPECT_EQ(Positions(events), (std::vector<int>{20, 40, 60, 80, 100}));
   EXPECT_EQ(Read(install_ + L"locked.txt"), "old");
   EXPECT_EQ(Read(install_ + L"after.txt"), "after");
+  ExpectNoTemporaryFile(base_ + L"\\install");
+  EXPECT_EQ(finish_.substr(0, finish_.find("\\r")), "安装未能全部完成，以下项目失败：");
+  EXPECT_NE(finish_.find("\\r\\nlocked.txt：写入失败，文件正被其他程序使用\\r\\n"), std::string::npos)
+      << finish_;
+  EXPECT_NE(finish_.find("\\r\\n" + std::string(199, 'n').substr(0, 10)), std::string::npos) << finish_;
+  EXPECT_NE(finish_.find("：写入失败，路径太长"), std::string::npos) << finish_;
+  EXPECT_EQ(exit_, 2);
+}
+
+// The three answers to a failed write, on a target another program holds
+// open: Ignore goes on without it, Retry (once it is let go) writes it, Abort
+// writes nothing more and ties nothing into the system.
+TEST_F(Worker, AnswersToAFailedWrite) {
+  struct Case {
+    const char* answer;
+    const wchar_t* heldMs;  // how long the other program holds the file
+    const char* target;     // the target's bytes afterwards
+    bool after;             // the next entry was written
+    bool integrated;        // shortcuts and registry were done
+    std::string finish;
+    int exitCode;
+  } const cases[] = {
+      {"ignore", L"60000", "old", true, true,
+       "安装未能全部完成，以下项目失败：\\r\\nlocked.txt：写入失败，文件正被其他程序使用", 2},
+      {"retry", L"1500", "new", true, true, "COMPLETE", 0},
+      {"abort", L"60000", "old", false, false,
+       "安装未能全部完成，以下项目失败：\\r\\nlocked.txt：写入失败，文件正被其他程序使用，安装已中止", 2},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.answer);
+    DeleteFileW((install_ + L"after.txt").c_str());
+    ASSERT_TRUE(testutil::WriteFile(install_ + L"locked.txt", "old"));
+    std::wstring sleeper = testutil::FromUnixPath(TAVIRO_SLEEPER_EXE);
+    std::wstring line = L"\"" + sleeper + L"\" " + k.heldMs + L" \"" + install_ + L"locked.txt\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION holder{};
+    ASSERT_TRUE(CreateProcessW(sleeper.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr,
+                               nullptr, &si, &holder));
+    CloseHandle(holder.hThread);
+    // Until the holder has the file open, it can be opened here.
+    for (int i = 0; i < 200; ++i) {
+      HANDLE probe = CreateFileW((install_ + L"locked.txt").c_str(), GENERIC_READ, 0, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+      if (probe == INVALID_HANDLE_VALUE) break;
+      CloseHandle(probe);
+      Sleep(10);
+    }
+    SetEnvironmentVariableA("TAVIRO_HARNESS_ANSWER", k.answer);
+    std::vector<Event> events =
+        Run(Pack({File(L"locked.txt", "new", L"1"), File(L"after.txt", "after", L"1")}));
+    SetEnvironmentVariableA("TAVIRO_HARNESS_ANSWER", nullptr);
+    TerminateProcess(holder.hProcess, 0);
+    WaitForSingleObject(holder.hProcess, 10000);
+    CloseHandle(holder.hProcess);
+
+    EXPECT_GE(Texts(events, "box").size(), 1u);
+    EXPECT_EQ(Read(install_ + L"locked.txt"), k.target);
+    EXPECT_EQ(Exists(install_ + L"after.txt"), k.after);
+    std::vector<std::string> statuses = Texts(events, "status");
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), "正在创建快捷方式..."), k.integrated ? 1 : 0);
+    EXPECT_EQ(events.back().kind, "done");
+    EXPECT_EQ(finish_, k.finish);
+    EXPECT_EQ(exit_, k.exitCode);
+    ExpectNoTemporaryFile(base_ + L"\\install");
+  }
+}
+
+// What the runtime installer's end says: its exit code, or that it could
+// not be started at all.
+TEST_F(Worker, TheRuntimeInstallersOutcomeIsReported) {
+  struct Case {
+    const wchar_t* exitCode;
+    bool isProgram;
+    std::string finish;
+    int exitCode2;
+  } const cases[] = {
+      {L"0", true, "COMPLETE", 0},
+      {L"1638", true, "COMPLETE", 0},
+      {L"3010", true, "COMPLETE\\r\\n需要重新启动计算机才能完成运行库的安装。", 0},
+      {L"1641", true, "COMPLETE\\r\\n需要重新启动计算机才能完成运行库的安装。", 0},
+      {L"1603", true, "安装未能全部完成，以下项目失败：\\r\\nvcredist_x86.exe：安装失败，退出代码 1603", 2},
+      {L"0", false, "安装未能全部完成，以下项目失败：\\r\\nvcredist_x86.exe：无法启动，错误 ", 2},
+  };
+  SetEnvironmentVariableW(L"TAVIRO_FAKE_RUNTIME_MS", L"100");
+  for (const Case& k : cases) {
+    SCOPED_TRACE(Narrow(k.exitCode) + (k.isProgram ? "" : " not a program"));
+    DeleteFileW((cwd_ + L"\\vcredist_x86.exe").c_str());
+    SetEnvironmentVariableW(L"TAVIRO_FAKE_RUNTIME_EXIT", k.exitCode);
+    std::string runtime = k.isProgram ? Read(testutil::FromUnixPath(TAVIRO_FAKE_RUNTIME_EXE))
+                                      : std::string("not a program");
+    std::vector<Event> events = Run(Pack({File(L"vcredist_x86.exe", runtime, L"0")}));
+    EXPECT_EQ(events.back().kind, "done");
+    if (k.isProgram) {
+      EXPECT_EQ(finish_, k.finish);
+    } else {
+      EXPECT_EQ(finish_.substr(0, k.finish.size()), k.finish);  // the system's error number follows
+    }
+    EXPECT_EQ(exit_, k.exitCode2);
+  }
+  SetEnvironmentVariableW(L"TAVIRO_FAKE_RUNTIME_EXIT", nullptr);
 }
 
 // Drive T: is a 64 KiB tmpfs that with-tiny-drives.sh maps into the prefix

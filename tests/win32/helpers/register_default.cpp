@@ -1,5 +1,6 @@
 // Runs RegisterInstallation for the wizard's default choices, so that a
-// script can read the result with tools of its own.
+// script can read the result with tools of its own. The two programs the
+// links and the registry name are put in place first, and removed after.
 #include <windows.h>
 #include <shlobj.h>
 
@@ -14,6 +15,12 @@ int main() {
   SHGetSpecialFolderPathW(nullptr, gInstallState.ProgramsDir, CSIDL_PROGRAMS, FALSE);
   _snwprintf(gInstallState.StartMenuDir, kStartMenuDirUnits - 1, L"%ls\\%ls",
              gInstallState.ProgramsDir, gInstallState.GroupName);
+  const wchar_t* programs[] = {L"C:\\Program Files\\ONDIX_soft\\Quelmar.exe",
+                               L"C:\\Program Files\\ONDIX_soft\\UnInstall.exe"};
+  CreateDirectoryW(L"C:\\Program Files\\ONDIX_soft", nullptr);
+  for (const wchar_t* program : programs)
+    CloseHandle(CreateFileW(program, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
   RegisterInstallation();
+  for (const wchar_t* program : programs) DeleteFileW(program);
   return 0;
 }

@@ -2,9 +2,13 @@
 // real status label and a real progress bar, the worker started as the
 // progress page starts it, and every status text, position, message box and
 // completion written in order to an event file (UTF-8, one per line,
-// tab-separated). Message boxes are answered with OK. With TAVIRO_WATCH set
-// to paths joined by "|", every status text and box also carries the sizes
-// those files had at that moment (-1: absent), joined the same way.
+// tab-separated). Message boxes are answered with OK; a write-failure box
+// (Abort/Retry/Ignore) as TAVIRO_HARNESS_ANSWER says: "abort", "retry" or
+// (by default) "ignore". With TAVIRO_WATCH set to paths joined by "|", every
+// status text and box also carries the sizes those files had at that moment
+// (-1: absent), joined the same way. At the end come the finish page's text
+// (its own text given as "COMPLETE") and the exit code the setup program
+// would end with.
 //
 // Usage: worker_harness EVENTS INSTALL_DIR
 // The payload is the program's own DAT/114 resource; tests put it in a copy
@@ -15,8 +19,10 @@
 #include <tlhelp32.h>
 
 #include <stdio.h>
+#include <string.h>
 #include <wchar.h>
 
+#include "install_report.h"
 #include "install_worker.h"
 #include "setup_profile.h"
 
@@ -32,11 +38,22 @@ WNDPROC gStaticProc, gProgressProc;
 void Event(const wchar_t* kind, const wchar_t* a = L"", const wchar_t* b = L"",
            const wchar_t* c = L"", const wchar_t* d = L"") {
   EnterCriticalSection(&gLock);
-  wchar_t line[2048];
-  _snwprintf(line, 2047, d[0] != 0 ? L"%ls\t%ls\t%ls\t%ls\t%ls" : L"%ls\t%ls\t%ls\t%ls", kind, a,
+  wchar_t raw[2048], line[4096];
+  _snwprintf(raw, 2047, d[0] != 0 ? L"%ls\t%ls\t%ls\t%ls\t%ls" : L"%ls\t%ls\t%ls\t%ls", kind, a,
              b, c, d);
-  line[2047] = 0;
-  char utf8[8192];
+  raw[2047] = 0;
+  // One event a line: line breaks inside a text are written as \n and \r.
+  size_t used = 0;
+  for (const wchar_t* p = raw; *p != 0 && used < 4093; ++p) {
+    if (*p == L'\n' || *p == L'\r') {
+      line[used++] = L'\\';
+      line[used++] = *p == L'\n' ? L'n' : L'r';
+    } else {
+      line[used++] = *p;
+    }
+  }
+  line[used] = 0;
+  char utf8[16384];
   int n = WideCharToMultiByte(CP_UTF8, 0, line, -1, utf8, sizeof utf8, nullptr, nullptr);
   if (n > 0) fprintf(gEvents, "%s\n", utf8);
   fflush(gEvents);
@@ -119,6 +136,15 @@ LRESULT CALLBACK PageProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     cpu[31] = 0;
     Event(L"worker-cpu-ms", cpu);
     gDoneTick = GetTickCount64();
+    if (m == WM_INSTALL_DONE) {
+      wchar_t text[kFinishTextUnits];
+      ComposeFinishText(gInstallReport, L"COMPLETE", text, kFinishTextUnits);
+      Event(L"finish", text);
+      wchar_t code[16];
+      _snwprintf(code, 15, L"%d", InstallExitCode(gInstallReport));
+      code[15] = 0;
+      Event(L"exit", code);
+    }
     Event(m == WM_INSTALL_DONE ? L"done" : L"aborted");
     PostQuitMessage(0);
     return 0;
@@ -140,7 +166,13 @@ BOOL CALLBACK AnswerBox(HWND window, LPARAM) {
   wchar_t sizes[512];
   Event(L"box", caption, text, owner == gPage ? L"page" : owner == nullptr ? L"none" : L"other",
         WatchedSizes(sizes));
-  SendMessageW(window, WM_COMMAND, IDOK, 0);
+  int answer = IDOK;
+  if (GetDlgItem(window, IDIGNORE) != nullptr) {
+    char how[16] = "";
+    GetEnvironmentVariableA("TAVIRO_HARNESS_ANSWER", how, sizeof how);
+    answer = strcmp(how, "abort") == 0 ? IDABORT : strcmp(how, "retry") == 0 ? IDRETRY : IDIGNORE;
+  }
+  SendMessageW(window, WM_COMMAND, answer, 0);
   return TRUE;
 }
 

@@ -164,3 +164,84 @@ TEST_F(FileSystem, ClearFolderOnWhatCannotBeListedDeletesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The move as Windows makes it: it refuses to replace a read-only, hidden
+// or system file (Wine replaces it; Windows answers "access denied").
+int __stdcall WindowsLikeMove(const wchar_t* from, const wchar_t* to, unsigned long flags) {
+  DWORD target = GetFileAttributesW(to);
+  if (target != INVALID_FILE_ATTRIBUTES &&
+      (target & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return 0;
+  }
+  return MoveFileExW(from, to, flags);
+}
+
+int __stdcall FailingMove(const wchar_t*, const wchar_t*, unsigned long) {
+  SetLastError(ERROR_DISK_FULL);
+  return 0;
+}
+
+struct MoveInUse {
+  explicit MoveInUse(ReplacingMove move) { gReplacingMove = move; }
+  ~MoveInUse() { gReplacingMove = MoveFileExW; }
+};
+
+std::string ReadAll(const std::wstring& path) {
+  std::string data;
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return "<missing>";
+  char buffer[256];
+  DWORD n = 0;
+  while (::ReadFile(h, buffer, sizeof buffer, &n, nullptr) && n > 0) data.append(buffer, n);
+  CloseHandle(h);
+  return data;
+}
+
+}  // namespace
+
+// An earlier file with the attributes that stop the system from replacing
+// it is replaced all the same, through the move Windows makes and the one
+// Wine makes; nothing but the target is left in the folder.
+TEST_F(FileSystem, ReplaceFileSafelyReplacesWhatAnAttributeProtects) {
+  const DWORD kNormal = FILE_ATTRIBUTE_NORMAL, kRO = FILE_ATTRIBUTE_READONLY,
+              kHidden = FILE_ATTRIBUTE_HIDDEN, kSystem = FILE_ATTRIBUTE_SYSTEM;
+  const DWORD earlier[] = {0, kNormal, kHidden, kSystem, kRO, kHidden | kSystem | kRO};
+  for (ReplacingMove move : {WindowsLikeMove, static_cast<ReplacingMove>(MoveFileExW)}) {
+    MoveInUse use(move);
+    for (DWORD attributes : earlier) {
+      SCOPED_TRACE(attributes);
+      Folder(L"r");
+      std::wstring target = At(L"r\\target.dll");
+      if (attributes != 0) {  // 0: no earlier file
+        ASSERT_TRUE(testutil::WriteFile(target, "earlier"));
+        ASSERT_TRUE(SetFileAttributesW(target.c_str(), attributes));
+      }
+      EXPECT_EQ(ReplaceFileSafely(target.c_str(), "new bytes", 9), 0u);
+      EXPECT_EQ(ReadAll(target), "new bytes");
+      EXPECT_EQ(Attributes(target) & (kRO | kHidden | kSystem), 0u);
+      EXPECT_EQ(testutil::Listing(At(L"r")), std::vector<std::wstring>{L"target.dll"});
+      testutil::RemoveTree(At(L"r"));
+    }
+  }
+}
+
+// A move that fails leaves the earlier file as it was, attributes and all,
+// and takes its temporary file away; so does a folder that is not there.
+TEST_F(FileSystem, ReplaceFileSafelyFailsWithoutATrace) {
+  MoveInUse use(FailingMove);
+  Folder(L"r");
+  std::wstring target = At(L"r\\target.dll");
+  ASSERT_TRUE(testutil::WriteFile(target, "earlier"));
+  ASSERT_TRUE(SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(ReplaceFileSafely(target.c_str(), "new bytes", 9), static_cast<uint32_t>(ERROR_DISK_FULL));
+  EXPECT_EQ(ReadAll(target), "earlier");
+  EXPECT_EQ(Attributes(target) & ~FILE_ATTRIBUTE_ARCHIVE,
+            static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(testutil::Listing(At(L"r")), std::vector<std::wstring>{L"target.dll"});
+
+  EXPECT_NE(ReplaceFileSafely(At(L"missing\\target.dll").c_str(), "x", 1), 0u);
+  EXPECT_FALSE(Exists(At(L"missing")));
+}

@@ -72,8 +72,9 @@ class SetupProcess : public ::testing::Test {
     std::wstring line = L"\"" + exe + L"\"";
     STARTUPINFOW si{};
     si.cb = sizeof si;
-    ASSERT_TRUE(CreateProcessW(exe.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                               &si, &info_));
+    ASSERT_TRUE(CreateProcessW(exe.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr,
+                               currentFolder_.empty() ? nullptr : currentFolder_.c_str(), &si,
+                               &info_));
     frame_ = WaitFor(info_.dwProcessId, FindFrame);
     ASSERT_NE(frame_, nullptr);
     for (int i = 0; i < 100 && VisiblePage(frame_) == nullptr; ++i) Sleep(50);
@@ -100,6 +101,7 @@ class SetupProcess : public ::testing::Test {
   PROCESS_INFORMATION info_{};
   HWND frame_ = nullptr;
   std::wstring program_;  // the built program when empty
+  std::wstring currentFolder_;  // the program's: the test's when empty
   ULONGLONG start_ = 0;
 };
 
@@ -131,10 +133,13 @@ TEST_F(SetupProcess, ClosingTheFrameEndsWithZeroOnAnyPage) {
 class SetupToFinish : public SetupProcess {
  protected:
   void SetUp() override {
+    MakeBase();
+    SetupProcess::SetUp();
+  }
+  void MakeBase() {
     base_ = L"C:\\taviro-finish-" + std::to_wstring(GetCurrentProcessId());
     testutil::RemoveTree(base_);
     CreateDirectoryW(base_.c_str(), nullptr);
-    SetupProcess::SetUp();
   }
   void TearDown() override {
     SetupProcess::TearDown();
@@ -150,7 +155,7 @@ class SetupToFinish : public SetupProcess {
     Press(id);
     Sleep(200);
   }
-  void RunToFinishPage() {
+  void RunToProgressPage() {
     PressWhenThere(IDC_NEXT);
     PressWhenThere(IDC_AGREE);
     PressWhenThere(IDC_NEXT);
@@ -160,6 +165,9 @@ class SetupToFinish : public SetupProcess {
                  reinterpret_cast<LPARAM>(dir.c_str()));
     PressWhenThere(IDC_NEXT);
     PressWhenThere(IDC_INSTALL);
+  }
+  void RunToFinishPage() {
+    RunToProgressPage();
     // The runtime notice comes during the installation; then the finish page.
     for (int i = 0; i < 1200 && GetDlgItem(VisiblePage(frame_), IDC_LAUNCH) == nullptr; ++i) {
       Found box = {info_.dwProcessId, nullptr};
@@ -305,6 +313,123 @@ TEST(DamagedPayload, EndsBeforeTheWelcomePage) {
     EXPECT_FALSE(testutil::Exists(L"C:\\evil.txt"));
   }
   testutil::RemoveTree(base);
+}
+
+// The setup program with a payload of its own, whose runtime installer
+// runs until the test lets it end: a main program, the runtime installer,
+// and one entry after it.
+class SetupWaitingForRuntime : public SetupToFinish {
+ protected:
+  void SetUp() override {
+    MakeBase();
+    std::wstring exe = base_ + L"\\setup.exe";
+    ASSERT_TRUE(CopyFileW(testutil::FromUnixPath(TAVIRO_SETUP_EXE).c_str(), exe.c_str(), FALSE));
+    PayloadWriter writer;
+    auto add = [&](const char16_t* name, const std::string& data, const char16_t* location) {
+      EXPECT_TRUE(writer.Add(PayloadFile{name, u"", u"", location, u"",
+                                         std::vector<uint8_t>(data.begin(), data.end())},
+                             nullptr));
+    };
+    add(u"Quelmar.exe", "main", u"1");
+    add(u"vcredist_x86.exe", ReadAll(testutil::FromUnixPath(TAVIRO_FAKE_RUNTIME_EXE)), u"0");
+    add(u"after.txt", "after", u"1");
+    std::vector<uint8_t> payload = writer.Bytes();
+    HANDLE update = BeginUpdateResourceW(exe.c_str(), FALSE);
+    ASSERT_NE(update, nullptr);
+    ASSERT_TRUE(UpdateResourceW(update, L"DAT", MAKEINTRESOURCEW(114), 2052, payload.data(),
+                                static_cast<DWORD>(payload.size())));
+    ASSERT_TRUE(EndUpdateResourceW(update, FALSE));
+    // Inherited by the setup program and by the runtime installer it starts.
+    SetEnvironmentVariableW(L"TAVIRO_FAKE_RUNTIME_MS", L"forever");
+    program_ = exe;
+    currentFolder_ = base_;
+    SetupProcess::SetUp();
+    SetEnvironmentVariableW(L"TAVIRO_FAKE_RUNTIME_MS", nullptr);
+  }
+  void TearDown() override {
+    EndRuntime();
+    SetupToFinish::TearDown();
+  }
+  static std::string ReadAll(const std::wstring& path) {
+    std::string data;
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return data;
+    char buffer[4096];
+    DWORD n = 0;
+    while (ReadFile(h, buffer, sizeof buffer, &n, nullptr) && n > 0) data.append(buffer, n);
+    CloseHandle(h);
+    return data;
+  }
+  static void EndRuntime() {
+    for (int32_t id; (id = FindProcessByName(L"vcredist_x86.exe")) != -1;) {
+      HANDLE p = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, static_cast<DWORD>(id));
+      if (p == nullptr) break;
+      TerminateProcess(p, 0);
+      WaitForSingleObject(p, 5000);
+      CloseHandle(p);
+    }
+  }
+  // Answers the runtime notice, then closes the frame until it asks.
+  HWND CloseUntilAsked() {
+    HWND notice = WaitFor(info_.dwProcessId, FindBox);
+    if (notice == nullptr) return nullptr;
+    PostMessageW(GetDlgItem(notice, IDOK), BM_CLICK, 0, 0);
+    for (int i = 0; i < 400; ++i) {
+      Found box = {info_.dwProcessId, nullptr};
+      EnumWindows(FindBox, reinterpret_cast<LPARAM>(&box));
+      if (box.frame != nullptr && box.frame != notice && IsWindow(box.frame)) {
+        wchar_t text[128] = L"";
+        GetDlgItemTextW(box.frame, 0xFFFF, text, 128);
+        if (wcscmp(text, L"运行库安装程序仍在运行，确定要退出安装程序吗?") == 0) return box.frame;
+      }
+      PostMessageW(frame_, WM_CLOSE, 0, 0);
+      Sleep(50);
+    }
+    return nullptr;
+  }
+  std::wstring Installed(const wchar_t* name) const { return base_ + L"\\Taviro\\" + name; }
+};
+
+TEST_F(SetupWaitingForRuntime, LeavingTheWaitAsksAndYesEndsWithTwo) {
+  RunToProgressPage();
+  HWND box = CloseUntilAsked();
+  ASSERT_NE(box, nullptr) << "closing while the runtime installer runs does not ask";
+  wchar_t caption[16] = L"";
+  GetWindowTextW(box, caption, 16);
+  EXPECT_STREQ(caption, L"提示");
+  // No goes on waiting; the next close asks again.
+  PostMessageW(GetDlgItem(box, IDNO), BM_CLICK, 0, 0);
+  EXPECT_EQ(WaitForSingleObject(info_.hProcess, 500), static_cast<DWORD>(WAIT_TIMEOUT));
+  box = nullptr;
+  for (int i = 0; i < 100 && box == nullptr; ++i) {
+    PostMessageW(frame_, WM_CLOSE, 0, 0);
+    Sleep(50);
+    Found f = {info_.dwProcessId, nullptr};
+    EnumWindows(FindBox, reinterpret_cast<LPARAM>(&f));
+    box = f.frame;
+  }
+  ASSERT_NE(box, nullptr);
+  PostMessageW(GetDlgItem(box, IDYES), BM_CLICK, 0, 0);
+  EXPECT_EQ(ExitCode(), 2u);
+  EXPECT_EQ(ReadAll(Installed(L"Quelmar.exe")), "main");
+  EXPECT_FALSE(testutil::Exists(Installed(L"after.txt"))) << "written after the user left";
+}
+
+// The runtime installer ends while the question is on screen: nothing more
+// is written until it is answered; No lets the installation finish.
+TEST_F(SetupWaitingForRuntime, NothingIsWrittenWhileTheQuestionIsOpen) {
+  RunToProgressPage();
+  HWND box = CloseUntilAsked();
+  ASSERT_NE(box, nullptr);
+  EndRuntime();
+  Sleep(1000);  // time enough for the worker to have gone on, were it not held
+  EXPECT_FALSE(testutil::Exists(Installed(L"after.txt")));
+  PostMessageW(GetDlgItem(box, IDNO), BM_CLICK, 0, 0);
+  for (int i = 0; i < 200 && GetDlgItem(VisiblePage(frame_), IDC_LAUNCH) == nullptr; ++i) Sleep(50);
+  ASSERT_NE(GetDlgItem(VisiblePage(frame_), IDC_LAUNCH), nullptr) << "no finish page";
+  EXPECT_EQ(ReadAll(Installed(L"after.txt")), "after");
+  PressWhenThere(IDOK);
+  EXPECT_EQ(ExitCode(), 0u) << "the runtime installer ended with 0";
 }
 
 }  // namespace

@@ -11,9 +11,12 @@
 //   click ID                        press a visible, enabled control
 //   expect-disabled ID              the control is there and disabled
 //   type ID TEXT                    replace an edit box's text
-//   expect-text ID TEXT             the control's text
+//   expect-text ID TEXT             the control's text (ID -1: the page's
+//                                   first control without an id)
+//   expect-enabled ID               the control is there and enabled
 //   answer BUTTON CAPTION TEXT      a message box with that caption and text:
-//                                   press BUTTON (1 OK, 6 Yes, 7 No)
+//                                   press BUTTON (1 OK, 3 Abort, 4 Retry,
+//                                   5 Ignore, 6 Yes, 7 No)
 //   expect-box CAPTION TEXT         the next message box has that caption and
 //                                   text (a picture; nothing pressed)
 //   key CHORD...                    keystrokes through the system's input, as a
@@ -26,6 +29,7 @@
 //   expect-browser                  a folder browser is up
 //   post-command ID                 post WM_COMMAND ID to the visible page, as
 //                                   another program could
+//   In TEXT, \n and \r stand for line breaks.
 //   browse LEAF PATH                the folder browser: select PATH (%VARS%
 //                                   expanded) until the tree shows LEAF, OK
 //   browse-root                     the folder browser: its root item, OK
@@ -35,6 +39,8 @@
 //   exit CODE                       the program ends with CODE [up to 30 s]
 //   running EXE                     a process of that name runs
 //   stop EXE                        end every process of that name
+//   start COMMAND                   start a program of the prefix (%VARS%
+//                                   expanded; the first word is the program)
 #include <windows.h>
 #include <commctrl.h>
 #include <shlobj.h>
@@ -317,6 +323,19 @@ bool BrowseWithRetry(const std::wstring& path, const std::wstring& leaf, bool ro
   return false;
 }
 
+// A text of the script with its \n and \r turned into line breaks.
+std::string Unescaped(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == 'n' || text[i + 1] == 'r')) {
+      out += text[++i] == 'n' ? '\n' : '\r';
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 // "Shift+Tab", "Alt+N", "Enter": the virtual keys, modifiers first.
 bool ParseChord(const std::string& chord, std::vector<WORD>* keys) {
   std::string rest = chord;
@@ -396,7 +415,7 @@ bool SeeBox(const std::string& caption, const std::string& text, HWND* found) {
   printf("  box \"%s\": %s\n", seenCaption.c_str(), seenText.c_str());
   SaveShot("box");
   *found = box;
-  return seenCaption == caption && seenText == text;
+  return seenCaption == caption && seenText == Unescaped(text);
 }
 
 // One step; false when it did not come true.
@@ -437,6 +456,10 @@ bool Step(const std::wstring& exe, const std::string& line) {
     HWND c = Control(atoi(a.c_str()));
     return c != nullptr && !IsWindowEnabled(c);
   }
+  if (verb == "expect-enabled") {
+    HWND c = Control(atoi(a.c_str()));
+    return c != nullptr && IsWindowEnabled(c);
+  }
   if (verb == "type") {
     HWND c = Control(atoi(a.c_str()));
     std::wstring text = Wide(afterFirst);
@@ -446,7 +469,7 @@ bool Step(const std::wstring& exe, const std::string& line) {
   if (verb == "expect-text") {
     return Within(5000, [&] {
       HWND c = Control(atoi(a.c_str()));
-      return c != nullptr && Narrow(TextOf(c)) == afterFirst;
+      return c != nullptr && Narrow(TextOf(c)) == Unescaped(afterFirst);
     });
   }
   if (verb == "answer" || verb == "expect-box") {
@@ -523,6 +546,18 @@ bool Step(const std::wstring& exe, const std::string& line) {
     return static_cast<int>(code) == atoi(a.c_str());
   }
   if (verb == "running") return Within(10000, [&] { return FindProcess(Wide(a), false) != -1; });
+  if (verb == "start") {
+    wchar_t command[1024];
+    if (!ExpandEnvironmentStringsW(Wide(rest).c_str(), command, 1024)) return false;
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &started))
+      return false;
+    CloseHandle(started.hThread);
+    CloseHandle(started.hProcess);
+    return true;
+  }
   if (verb == "stop") {
     FindProcess(Wide(a), true);
     return true;

@@ -572,6 +572,49 @@ TEST_F(Worker, AFullDriveIsAFailedWrite) {
   testutil::RemoveTree(dir.substr(0, dir.size() - 1));
 }
 
+// An earlier installation on drive U:, 1 MiB, too small for the new one:
+// what does not fit fails, the earlier file stays whole, nothing cut is
+// left under a target name.
+TEST_F(Worker, AFullDriveKeepsTheEarlierFilesWhole) {
+  const char* drives = getenv("TAVIRO_TINY_DRIVES");
+  if (drives == nullptr || std::string(drives) != "T: U:")
+    GTEST_SKIP() << "no small drives: run by tests/win32/with-tiny-drives.sh as root "
+                    "(mounting a tmpfs is not permitted here)";
+  const wchar_t drive[] = L"U:\\";
+  const std::wstring dir = std::wstring(drive) + L"Taviro\\";
+  testutil::RemoveTree(dir.substr(0, dir.size() - 1));
+  DeleteFileW((std::wstring(drive) + L"filler").c_str());
+  CreateDirectoryW(dir.c_str(), nullptr);
+  CreateDirectoryW((dir + L"bin").c_str(), nullptr);
+  const std::string earlierMain(300000, 'E'), earlierLib(50000, 'e');
+  ASSERT_TRUE(testutil::WriteFile(dir + L"Quelmar.exe", earlierMain));
+  ASSERT_TRUE(testutil::WriteFile(dir + L"bin\\QmCore.dll", earlierLib));
+  // Leaves 100 KB: room for the new library beside the earlier one, not
+  // for the new main program.
+  ULARGE_INTEGER free{};
+  ASSERT_TRUE(GetDiskFreeSpaceExW(drive, &free, nullptr, nullptr));
+  ASSERT_GT(free.QuadPart, 100u * 1024);
+  ASSERT_TRUE(testutil::WriteFile(std::wstring(drive) + L"filler",
+                                  std::string(static_cast<size_t>(free.QuadPart - 100 * 1024), 'f')));
+
+  const std::string newLib(60000, 'n'), newMain(400000, 'N');
+  std::vector<Event> events = Run(Pack({File(L"QmCore.dll", newLib, L"1", L"bin"),
+                                        File(L"Quelmar.exe", newMain, L"1"),
+                                        File(L"note.txt", "note", L"1")}),
+                                  true, dir);
+  EXPECT_EQ(Texts(events, "box"),
+            (std::vector<std::string>{"提示|写文件Quelmar.exe失败" + kRetryLine + "|none"}));
+  EXPECT_EQ(Read(dir + L"Quelmar.exe"), earlierMain);
+  EXPECT_EQ(Read(dir + L"bin\\QmCore.dll"), newLib);
+  EXPECT_EQ(Read(dir + L"note.txt"), "note");
+  ExpectNoTemporaryFile(dir + L".");
+  ExpectNoTemporaryFile(dir + L"bin");
+  EXPECT_EQ(finish_, "安装未能全部完成，以下项目失败：\\r\\nQuelmar.exe：写入失败，磁盘空间不足");
+  EXPECT_EQ(exit_, 2);
+  testutil::RemoveTree(dir.substr(0, dir.size() - 1));
+  DeleteFileW((std::wstring(drive) + L"filler").c_str());
+}
+
 TEST_F(Worker, DamagedOrMissingPayloadInstallsNothing) {
   std::vector<uint8_t> good = Pack({File(L"a.txt", "a", L"1"), File(L"b.txt", "bbbb", L"1")});
   std::vector<uint8_t> cut(good.begin(), good.end() - 1);

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <objbase.h>
 
+#include "install_report.h"
 #include "payload_resource.h"
 #include "resource_ids.h"
 #include "setup_profile.h"
@@ -43,7 +44,8 @@ LRESULT CALLBACK FrameProc(HWND frame, UINT message, WPARAM wParam, LPARAM lPara
       if (gWizard.InstallRunning) return 0;
       break;
     case WM_DESTROY:
-      PostQuitMessage(0);
+      // Closed on the finish page, an installation in part still says so.
+      PostQuitMessage(InstallExitCode(gInstallReport));
       return 0;
   }
   return DefWindowProcW(frame, message, wParam, lParam);

@@ -35,10 +35,10 @@ void MoveInDialogUnits(HWND page, HWND control, int left, int top, int width, in
   MoveWindow(control, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
 }
 
-// The page's text is the control after Finish in the template.
+// The page's text is its first control without an id in the template.
 void OnInit(HWND page) {
   InitPage(page);
-  HWND text = GetWindow(GetDlgItem(page, IDOK), GW_HWNDNEXT);
+  HWND text = GetDlgItem(page, IDC_NONE);
   HWND launch = GetDlgItem(page, IDC_LAUNCH);
   wchar_t complete[kFinishTextUnits] = {};
   GetWindowTextW(text, complete, kFinishTextUnits);

@@ -5,6 +5,7 @@
 
 
 #include "file_system.h"
+#include "payload_digest.h"
 #include "payload_writer.h"
 #include "resource_ids.h"
 #include "win32_test_util.h"
@@ -338,6 +339,10 @@ class SetupWaitingForRuntime : public SetupToFinish {
     ASSERT_NE(update, nullptr);
     ASSERT_TRUE(UpdateResourceW(update, L"DAT", MAKEINTRESOURCEW(114), 2052, payload.data(),
                                 static_cast<DWORD>(payload.size())));
+    uint8_t digest[kPayloadDigestBytes];
+    ASSERT_TRUE(ComputeSha256(payload.data(), static_cast<uint32_t>(payload.size()), digest,
+                              nullptr, nullptr));
+    ASSERT_TRUE(UpdateResourceW(update, L"DAT", MAKEINTRESOURCEW(115), 2052, digest, sizeof digest));
     ASSERT_TRUE(EndUpdateResourceW(update, FALSE));
     // Inherited by the setup program and by the runtime installer it starts.
     SetEnvironmentVariableW(L"TAVIRO_FAKE_RUNTIME_MS", L"forever");

@@ -22,6 +22,15 @@ bool FolderExists(const TextUnit* path);
 // refused: false, nothing created.
 bool EnsureFolderPath(const TextUnit* path);
 
+// How many leading units of `path` (one trailing separator removed) name a
+// folder that exists, counted to the end of a level: 0 when none does.
+size_t ExistingFolderUnits(const TextUnit* path);
+
+// Removes the empty folder `path` (one trailing separator removed), then
+// each parent, as long as it is longer than `keepUnits` units and empty:
+// undoes EnsureFolderPath where nothing was written into what it created.
+void RemoveEmptyFolders(const TextUnit* path, size_t keepUnits);
+
 // Deletes every file below `folder` (no trailing separator), at all depths,
 // leaving the folders. Returns 0 when a deletion at this level failed (the
 // level stops there), else 1; 1 also when the folder cannot be listed or

@@ -123,6 +123,28 @@ bool EnsureFolderPath(const TextUnit* path) {
   return FolderExists(built);
 }
 
+size_t ExistingFolderUnits(const TextUnit* path) {
+  TextUnit copy[kPathCopyUnits];
+  if (!CopyStripped(path, copy)) return 0;
+  for (size_t n = TextLength(copy, kPathCopyUnits); n > 0; --n) {
+    if (copy[n] != 0 && copy[n] != L'\\') continue;
+    copy[n] = 0;
+    if (FolderExists(copy)) return n;
+  }
+  return 0;
+}
+
+void RemoveEmptyFolders(const TextUnit* path, size_t keepUnits) {
+  TextUnit copy[kPathCopyUnits];
+  if (!CopyStripped(path, copy)) return;
+  for (size_t n = TextLength(copy, kPathCopyUnits); n > keepUnits;) {
+    if (!RemoveDirectoryW(copy)) return;  // not empty, or not ours to remove
+    while (n > 0 && copy[n - 1] != L'\\') --n;
+    if (n > 0) --n;
+    copy[n] = 0;
+  }
+}
+
 int ClearFolder(const TextUnit* folder) {
   TextUnit pattern[kListingPatternUnits] = {};
   if (!TextCopy(pattern, folder) || !TextAppend(pattern, L"\\*.*")) return 1;

@@ -1,9 +1,11 @@
 // SHA-256 of the payload by CNG (bcrypt.dll), and the digest resource.
 #include <windows.h>
+// after windows.h, whose types it uses
 #include <bcrypt.h>
 
 #include "payload_digest.h"
 #include "payload_resource.h"
+#include "system_library.h"
 
 namespace {
 
@@ -11,38 +13,84 @@ namespace {
 // hundred bytes on every system we know of. A larger need is refused.
 constexpr ULONG kHashObjectBytes = 1024;
 
-}  // namespace
+// bcrypt.dll is not among the libraries the system always takes from its
+// own folder: imported, a copy planted beside the setup program would be
+// loaded before its first instruction. So it is loaded from the system
+// folder when the digest is wanted, and its functions looked up.
+struct Cng {
+  HMODULE library;
+  decltype(&BCryptOpenAlgorithmProvider) OpenAlgorithmProvider;
+  decltype(&BCryptGetProperty) GetProperty;
+  decltype(&BCryptCreateHash) CreateHash;
+  decltype(&BCryptHashData) HashData;
+  decltype(&BCryptFinishHash) FinishHash;
+  decltype(&BCryptDestroyHash) DestroyHash;
+  decltype(&BCryptCloseAlgorithmProvider) CloseAlgorithmProvider;
+};
 
-bool ComputeSha256(const uint8_t* bytes, uint32_t size, uint8_t digest[kPayloadDigestBytes],
-                   DigestProgress progress, const void* context) {
+template <typename T>
+bool Find(HMODULE library, const char* name, T* function) {
+  *function = reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(library, name)));
+  return *function != nullptr;
+}
+
+bool LoadCng(Cng* cng) {
+  cng->library = LoadSystemLibrary(L"bcrypt.dll");
+  if (cng->library == nullptr) return false;
+  HMODULE l = cng->library;
+  if (Find(l, "BCryptOpenAlgorithmProvider", &cng->OpenAlgorithmProvider) &&
+      Find(l, "BCryptGetProperty", &cng->GetProperty) &&
+      Find(l, "BCryptCreateHash", &cng->CreateHash) && Find(l, "BCryptHashData", &cng->HashData) &&
+      Find(l, "BCryptFinishHash", &cng->FinishHash) &&
+      Find(l, "BCryptDestroyHash", &cng->DestroyHash) &&
+      Find(l, "BCryptCloseAlgorithmProvider", &cng->CloseAlgorithmProvider))
+    return true;
+  FreeLibrary(cng->library);
+  return false;
+}
+
+bool HashWithCng(const Cng& cng, const uint8_t* bytes, uint32_t size,
+                 uint8_t digest[kPayloadDigestBytes], DigestProgress progress,
+                 const void* context) {
   BCRYPT_ALG_HANDLE algorithm = nullptr;
-  if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0)))
+  if (!BCRYPT_SUCCESS(cng.OpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0)))
     return false;
   bool ok = false;
   BCRYPT_HASH_HANDLE hash = nullptr;
   alignas(8) UCHAR object[kHashObjectBytes];
   DWORD objectBytes = 0, hashBytes = 0;
   ULONG got = 0;
-  if (BCRYPT_SUCCESS(BCryptGetProperty(algorithm, BCRYPT_OBJECT_LENGTH,
-                                       reinterpret_cast<PUCHAR>(&objectBytes), sizeof objectBytes,
-                                       &got, 0)) &&
-      BCRYPT_SUCCESS(BCryptGetProperty(algorithm, BCRYPT_HASH_LENGTH,
-                                       reinterpret_cast<PUCHAR>(&hashBytes), sizeof hashBytes, &got,
-                                       0)) &&
+  if (BCRYPT_SUCCESS(cng.GetProperty(algorithm, BCRYPT_OBJECT_LENGTH,
+                                     reinterpret_cast<PUCHAR>(&objectBytes), sizeof objectBytes,
+                                     &got, 0)) &&
+      BCRYPT_SUCCESS(cng.GetProperty(algorithm, BCRYPT_HASH_LENGTH,
+                                     reinterpret_cast<PUCHAR>(&hashBytes), sizeof hashBytes, &got,
+                                     0)) &&
       objectBytes <= kHashObjectBytes && hashBytes == kPayloadDigestBytes &&
-      BCRYPT_SUCCESS(BCryptCreateHash(algorithm, &hash, object, objectBytes, nullptr, 0, 0))) {
+      BCRYPT_SUCCESS(cng.CreateHash(algorithm, &hash, object, objectBytes, nullptr, 0, 0))) {
     ok = true;
     for (uint32_t done = 0; ok && done < size;) {
       uint32_t piece = size - done < kDigestPieceBytes ? size - done : kDigestPieceBytes;
-      ok = BCRYPT_SUCCESS(BCryptHashData(hash, const_cast<PUCHAR>(bytes + done), piece, 0));
+      ok = BCRYPT_SUCCESS(cng.HashData(hash, const_cast<PUCHAR>(bytes + done), piece, 0));
       DropFromWorkingSet(bytes + done, piece);  // read again only when written
       done += piece;
       if (ok && progress != nullptr) progress(context, done, size);
     }
-    ok = ok && BCRYPT_SUCCESS(BCryptFinishHash(hash, digest, kPayloadDigestBytes, 0));
-    BCryptDestroyHash(hash);
+    ok = ok && BCRYPT_SUCCESS(cng.FinishHash(hash, digest, kPayloadDigestBytes, 0));
+    cng.DestroyHash(hash);
   }
-  BCryptCloseAlgorithmProvider(algorithm, 0);
+  cng.CloseAlgorithmProvider(algorithm, 0);
+  return ok;
+}
+
+}  // namespace
+
+bool ComputeSha256(const uint8_t* bytes, uint32_t size, uint8_t digest[kPayloadDigestBytes],
+                   DigestProgress progress, const void* context) {
+  Cng cng;
+  if (!LoadCng(&cng)) return false;
+  bool ok = HashWithCng(cng, bytes, size, digest, progress, context);
+  FreeLibrary(cng.library);
   return ok;
 }
 

@@ -7,6 +7,7 @@
 #include "payload_resource.h"
 #include "resource_ids.h"
 #include "setup_profile.h"
+#include "system_library.h"
 #include "text.h"
 #include "wizard_state.h"
 
@@ -65,12 +66,7 @@ void RestrictDllSearch() {
   auto set = reinterpret_cast<SetDefaultDllDirectoriesFn>(
       reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")));
   if (set != nullptr) set(LOAD_LIBRARY_SEARCH_SYSTEM32);
-  static const wchar_t* const kLoadedLater[] = {L"\\msimg32.dll"};
-  for (const wchar_t* name : kLoadedLater) {
-    wchar_t path[MAX_PATH];
-    UINT n = GetSystemDirectoryW(path, MAX_PATH);
-    if (n > 0 && n < MAX_PATH && TextAppend(path, name)) LoadLibraryW(path);
-  }
+  LoadSystemLibrary(L"msimg32.dll");
 }
 
 }  // namespace

@@ -12,12 +12,17 @@
 
 namespace {
 
+// How much of InstallDir existed before this page made it: a payload found
+// damaged before anything is written takes the folders made for it along.
+size_t gExistingInstallDirUnits;
+
 void OnInit(HWND page) {
   InitPage(page);
   EnableWindow(GetDlgItem(page, IDCANCEL), FALSE);
   HWND progress = GetDlgItem(page, IDC_PROGRESS);
   // An existing folder is never cleared: the payload's own files are
   // overwritten and every other file stays where it is.
+  gExistingInstallDirUnits = ExistingFolderUnits(gInstallState.InstallDir);
   EnsureFolderPath(gInstallState.InstallDir);
   HWND status = GetDlgItem(page, IDC_STATUS);
   SetInstallRunning(true);
@@ -86,6 +91,7 @@ INT_PTR CALLBACK ProgressPageProc(HWND page, UINT message, WPARAM wParam, LPARAM
       return TRUE;
     case WM_INSTALL_ABORTED:
       // The worker has shown why; nothing was installed.
+      RemoveEmptyFolders(gInstallState.InstallDir, gExistingInstallDirUnits);
       exit(kExitNothingInstalled);
     case WM_RUNTIME_WAIT:
       SetWindowLongPtrW(page, DWLP_MSGRESULT, OnRuntimeWait(wParam, lParam));

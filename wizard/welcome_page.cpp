@@ -1,22 +1,14 @@
 // The welcome page (dialog 109).
 #include "resource_ids.h"
+#include "system_library.h"
 #include "text.h"
 #include "wizard_state.h"
 
 namespace {
 
-// The rich edit library, by its full path in the system folder: never one
-// planted beside the setup program.
-HMODULE LoadRichEditLibrary() {
-  wchar_t path[MAX_PATH];
-  UINT n = GetSystemDirectoryW(path, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH || !TextAppend(path, L"\\RICHED32.DLL")) return nullptr;
-  return LoadLibraryW(path);
-}
-
 void OnNext(HWND page) {
   if (gWizard.LicencePage == nullptr && gWizard.RichEdit == nullptr)
-    gWizard.RichEdit = LoadRichEditLibrary();
+    gWizard.RichEdit = LoadSystemLibrary(L"RICHED32.DLL");
   GoForward(page, &gWizard.LicencePage, IDD_LICENCE, LicencePageProc);
 }
 

@@ -146,6 +146,21 @@ class SetupToFinish : public SetupProcess {
     SetupProcess::TearDown();
     testutil::RemoveTree(base_);
   }
+  // Copies the built program into base_ with these DAT resources put in,
+  // and makes that copy, run in base_, the program of the test.
+  void UseCopyWith(const std::vector<std::pair<int, std::vector<uint8_t>>>& resources) {
+    std::wstring exe = base_ + L"\\setup.exe";
+    ASSERT_TRUE(CopyFileW(testutil::FromUnixPath(TAVIRO_SETUP_EXE).c_str(), exe.c_str(), FALSE));
+    HANDLE update = BeginUpdateResourceW(exe.c_str(), FALSE);
+    ASSERT_NE(update, nullptr);
+    for (const auto& r : resources)
+      ASSERT_TRUE(UpdateResourceW(update, L"DAT", MAKEINTRESOURCEW(r.first), 2052,
+                                  const_cast<uint8_t*>(r.second.data()),
+                                  static_cast<DWORD>(r.second.size())));
+    ASSERT_TRUE(EndUpdateResourceW(update, FALSE));
+    program_ = exe;
+    currentFolder_ = base_;
+  }
   // Presses `id` once the visible page has it.
   void PressWhenThere(int id) {
     for (int i = 0; i < 100; ++i) {
@@ -156,12 +171,12 @@ class SetupToFinish : public SetupProcess {
     Press(id);
     Sleep(200);
   }
-  void RunToProgressPage() {
+  void RunToProgressPage(const std::wstring& folder = L"\\Taviro\\") {
     PressWhenThere(IDC_NEXT);
     PressWhenThere(IDC_AGREE);
     PressWhenThere(IDC_NEXT);
     for (int i = 0; i < 100 && GetDlgItem(VisiblePage(frame_), IDC_BROWSE) == nullptr; ++i) Sleep(50);
-    std::wstring dir = base_ + L"\\Taviro\\";
+    std::wstring dir = base_ + folder;
     SendMessageW(GetDlgItem(VisiblePage(frame_), IDC_PATH_EDIT), WM_SETTEXT, 0,
                  reinterpret_cast<LPARAM>(dir.c_str()));
     PressWhenThere(IDC_NEXT);
@@ -316,6 +331,34 @@ TEST(DamagedPayload, EndsBeforeTheWelcomePage) {
   testutil::RemoveTree(base);
 }
 
+// A copy of the program whose payload is well formed but does not match its
+// recorded digest: found only once Install is pressed, after the progress
+// page made the installation folder. The box, exit code 1, and the folders
+// made for the installation are gone again; one that was there stays.
+class SetupWithWrongDigest : public SetupToFinish {
+ protected:
+  void SetUp() override {
+    MakeBase();
+    UseCopyWith({{115, std::vector<uint8_t>(kPayloadDigestBytes, 0)}});
+    SetupProcess::SetUp();
+  }
+};
+
+TEST_F(SetupWithWrongDigest, EndsWithOneAndTakesTheFoldersItMadeAlong) {
+  CreateDirectoryW((base_ + L"\\Taviro").c_str(), nullptr);  // there before: stays
+  RunToProgressPage(L"\\Taviro\\New\\Deeper\\");
+  HWND box = WaitFor(info_.dwProcessId, FindBox);
+  ASSERT_NE(box, nullptr);
+  wchar_t text[64] = L"";
+  GetDlgItemTextW(box, 0xFFFF, text, 64);
+  EXPECT_STREQ(text, L"安装数据已损坏，无法继续安装!");
+  PostMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+  EXPECT_EQ(ExitCode(), 1u);
+  EXPECT_TRUE(testutil::Exists(base_ + L"\\Taviro"));
+  EXPECT_EQ(testutil::Listing(base_ + L"\\Taviro"), std::vector<std::wstring>{})
+      << "the folders made for the installation are left behind";
+}
+
 // The setup program with a payload of its own, whose runtime installer
 // runs until the test lets it end: a main program, the runtime installer,
 // and one entry after it.
@@ -323,8 +366,6 @@ class SetupWaitingForRuntime : public SetupToFinish {
  protected:
   void SetUp() override {
     MakeBase();
-    std::wstring exe = base_ + L"\\setup.exe";
-    ASSERT_TRUE(CopyFileW(testutil::FromUnixPath(TAVIRO_SETUP_EXE).c_str(), exe.c_str(), FALSE));
     PayloadWriter writer;
     auto add = [&](const char16_t* name, const std::string& data, const char16_t* location) {
       EXPECT_TRUE(writer.Add(PayloadFile{name, u"", u"", location, u"",
@@ -335,19 +376,12 @@ class SetupWaitingForRuntime : public SetupToFinish {
     add(u"vcredist_x86.exe", ReadAll(testutil::FromUnixPath(TAVIRO_FAKE_RUNTIME_EXE)), u"0");
     add(u"after.txt", "after", u"1");
     std::vector<uint8_t> payload = writer.Bytes();
-    HANDLE update = BeginUpdateResourceW(exe.c_str(), FALSE);
-    ASSERT_NE(update, nullptr);
-    ASSERT_TRUE(UpdateResourceW(update, L"DAT", MAKEINTRESOURCEW(114), 2052, payload.data(),
-                                static_cast<DWORD>(payload.size())));
-    uint8_t digest[kPayloadDigestBytes];
-    ASSERT_TRUE(ComputeSha256(payload.data(), static_cast<uint32_t>(payload.size()), digest,
+    std::vector<uint8_t> digest(kPayloadDigestBytes);
+    ASSERT_TRUE(ComputeSha256(payload.data(), static_cast<uint32_t>(payload.size()), digest.data(),
                               nullptr, nullptr));
-    ASSERT_TRUE(UpdateResourceW(update, L"DAT", MAKEINTRESOURCEW(115), 2052, digest, sizeof digest));
-    ASSERT_TRUE(EndUpdateResourceW(update, FALSE));
+    UseCopyWith({{114, payload}, {115, digest}});
     // Inherited by the setup program and by the runtime installer it starts.
     SetEnvironmentVariableW(L"TAVIRO_FAKE_RUNTIME_MS", L"forever");
-    program_ = exe;
-    currentFolder_ = base_;
     SetupProcess::SetUp();
     SetEnvironmentVariableW(L"TAVIRO_FAKE_RUNTIME_MS", nullptr);
   }

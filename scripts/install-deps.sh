@@ -22,6 +22,8 @@ packages=(
   imagemagick
   # signing the setup program, and the throwaway certificate of its test
   osslsigncode openssl
+  # the reproducibility check builds a commit taken out of the repository
+  git
 )
 if [ "${1:-}" = bench ]; then
   # the peer installer the benchmarks measure beside the setup program

@@ -66,19 +66,26 @@ bool IsInstallDirRoot(const TextUnit* installDir) {
 
 namespace {
 
-uint64_t Divide(uint64_t value, uint64_t by, bool roundUp) {
-  return value / by + (roundUp && value % by != 0 ? 1 : 0);
+// Units are powers of two and numbers are written by subtracting powers of
+// ten, so no 64-bit division is needed: on the 32-bit target it would pull
+// the compiler's division helpers into the setup program.
+uint64_t ShiftDown(uint64_t value, unsigned shift, bool roundUp) {
+  uint64_t whole = value >> shift;
+  return whole + (roundUp && (value & ((uint64_t{1} << shift) - 1)) != 0 ? 1 : 0);
 }
 
 void AppendNumber(TextUnit (&out)[kSizeTextUnits], uint64_t value) {
-  TextUnit digits[21];
+  uint64_t powersOfTen[20];  // 10^19 is the largest below 2^64
+  powersOfTen[0] = 1;
+  for (int i = 1; i < 20; ++i) powersOfTen[i] = powersOfTen[i - 1] * 10;
+  TextUnit text[21];
   size_t n = 0;
-  do {
-    digits[n++] = static_cast<TextUnit>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  TextUnit text[22];
-  for (size_t i = 0; i < n; ++i) text[i] = digits[n - 1 - i];
+  for (int i = 19; i >= 0; --i) {
+    const uint64_t power = powersOfTen[i];
+    TextUnit digit = '0';
+    for (; value >= power; value -= power) ++digit;
+    if (n > 0 || digit != '0' || power == 1) text[n++] = digit;
+  }
   text[n] = 0;
   TextAppend(out, text);
 }
@@ -88,16 +95,17 @@ void AppendNumber(TextUnit (&out)[kSizeTextUnits], uint64_t value) {
 void FormatSize(uint64_t bytes, bool roundUp, TextUnit (&out)[kSizeTextUnits]) {
   static const TextUnit* const kUnitNames[] = {T16(" KB"), T16(" MB"), T16(" GB")};
   out[0] = 0;
-  uint64_t unit = 1024;
-  for (int k = 0;; ++k, unit *= 1024) {
-    uint64_t whole = Divide(bytes, unit, roundUp);
+  for (int k = 0;; ++k) {
+    const unsigned shift = 10 * (k + 1);
+    uint64_t whole = ShiftDown(bytes, shift, roundUp);
     if (k < 2 && whole >= 1024) continue;  // the next unit reads better
     // Below 10 of a unit larger than KB, tenths: bytes * 10 cannot overflow.
-    uint64_t tenths = k > 0 && whole < 10 ? Divide(bytes * 10, unit, roundUp) : 0;
+    uint64_t tenths = k > 0 && whole < 10 ? ShiftDown(bytes * 10, shift, roundUp) : 0;
     if (k > 0 && whole < 10 && tenths < 100) {
-      AppendNumber(out, tenths / 10);
+      uint32_t small = static_cast<uint32_t>(tenths);
+      AppendNumber(out, small / 10);
       TextAppend(out, T16("."));
-      AppendNumber(out, tenths % 10);
+      AppendNumber(out, small % 10);
     } else {
       AppendNumber(out, whole);
     }

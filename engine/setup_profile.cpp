@@ -3,10 +3,10 @@
 
 // A value too long for its capacity fails to compile here.
 const SetupProfile gSetupProfile = {
-    T16("Taviro"),
-    T16("Tavirov2.0"),
-    T16("Quelmar.exe"),
-    T16("UnInstall.exe"),
+    WithinUnits<kProductNameUnits>(T16("Taviro")),
+    WithinUnits<kGroupNameUnits>(T16("Tavirov2.0")),
+    WithinUnits<kProgramFileUnits>(T16("Quelmar.exe")),
+    WithinUnits<kProgramFileUnits>(T16("UnInstall.exe")),
     T16("Taviro安装程序"),
     T16("Program Files\\ONDIX_soft\\"),
     T16("Ondix"),

@@ -15,17 +15,27 @@ constexpr size_t kProgramsDirUnits = 260;  // MAX_PATH
 constexpr size_t kStartMenuDirUnits = 256;
 constexpr size_t kRuntimeLibraryCount = 3;
 
+// The first four texts each fit the capacity named beside them; the
+// initializer checks it with WithinUnits, so a value too long fails to
+// compile. Kept as pointers to their literals, not as arrays of their full
+// capacity, which put a kilobyte of zeros into the program.
 struct SetupProfile {
-  TextUnit ProductName[kProductNameUnits];
-  TextUnit DefaultGroupName[kGroupNameUnits];  // first content of GroupName
-  TextUnit MainProgramFile[kProgramFileUnits];
-  TextUnit UninstallerFile[kProgramFileUnits];
+  const TextUnit* ProductName;        // kProductNameUnits
+  const TextUnit* DefaultGroupName;   // kGroupNameUnits; first content of GroupName
+  const TextUnit* MainProgramFile;    // kProgramFileUnits
+  const TextUnit* UninstallerFile;    // kProgramFileUnits
   const TextUnit* SetupTitle;         // frame class name and title
   const TextUnit* DefaultFolderTail;  // appended to the Windows drive
   const TextUnit* UrlScheme;
   const TextUnit* RuntimeInstallerFile;
   const TextUnit* RuntimeLibraryNames[kRuntimeLibraryCount];
 };
+
+template <size_t Capacity, size_t Units>
+constexpr const TextUnit* WithinUnits(const TextUnit (&text)[Units]) {
+  static_assert(Units <= Capacity, "a profile text longer than its capacity");
+  return text;
+}
 
 struct InstallState {
   TextUnit InstallDir[kInstallDirUnits];  // expected to end with "\"

@@ -15,6 +15,9 @@ constexpr size_t kEntryPathUnits = 260;
 // folder. A path that does not fit 259 units is refused: false.
 bool FolderExists(const TextUnit* path);
 
+// True when `path` names an existing file (not a folder).
+bool FileExists(const TextUnit* path);
+
 // Creates every missing folder along `path` (one trailing separator
 // removed; only "\" separates folder names inside it). Folders it creates
 // get normal attributes; existing ones are left as they are. True when the

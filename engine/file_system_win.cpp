@@ -94,6 +94,11 @@ uint32_t ReplaceFileSafely(const TextUnit* target, const void* data, uint32_t si
   return error;
 }
 
+bool FileExists(const TextUnit* path) {
+  DWORD attributes = GetFileAttributesW(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
 bool FolderExists(const TextUnit* path) {
   TextUnit copy[kPathCopyUnits];
   if (!CopyStripped(path, copy)) return false;

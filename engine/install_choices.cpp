@@ -7,8 +7,6 @@ namespace {
 
 bool IsAsciiLetter(TextUnit c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-TextUnit FoldAscii(TextUnit c) { return c >= 'a' && c <= 'z' ? static_cast<TextUnit>(c - 32) : c; }
-
 // Every level between "\\" is a name a folder can have and keep (the same
 // rules as the payload's names: no device, nothing forbidden, no "." or
 // "..", no dot or space at its end). Empty levels (doubled separators) are
@@ -66,28 +64,11 @@ bool IsInstallDirRoot(const TextUnit* installDir) {
 
 namespace {
 
-// Units are powers of two and numbers are written by subtracting powers of
-// ten, so no 64-bit division is needed: on the 32-bit target it would pull
-// the compiler's division helpers into the setup program.
+// Units are powers of two, so no 64-bit division is needed: on the 32-bit
+// target it would pull the compiler's division helpers into the program.
 uint64_t ShiftDown(uint64_t value, unsigned shift, bool roundUp) {
   uint64_t whole = value >> shift;
   return whole + (roundUp && (value & ((uint64_t{1} << shift) - 1)) != 0 ? 1 : 0);
-}
-
-void AppendNumber(TextUnit (&out)[kSizeTextUnits], uint64_t value) {
-  uint64_t powersOfTen[20];  // 10^19 is the largest below 2^64
-  powersOfTen[0] = 1;
-  for (int i = 1; i < 20; ++i) powersOfTen[i] = powersOfTen[i - 1] * 10;
-  TextUnit text[21];
-  size_t n = 0;
-  for (int i = 19; i >= 0; --i) {
-    const uint64_t power = powersOfTen[i];
-    TextUnit digit = '0';
-    for (; value >= power; value -= power) ++digit;
-    if (n > 0 || digit != '0' || power == 1) text[n++] = digit;
-  }
-  text[n] = 0;
-  TextAppend(out, text);
 }
 
 }  // namespace
@@ -103,11 +84,11 @@ void FormatSize(uint64_t bytes, bool roundUp, TextUnit (&out)[kSizeTextUnits]) {
     uint64_t tenths = k > 0 && whole < 10 ? ShiftDown(bytes * 10, shift, roundUp) : 0;
     if (k > 0 && whole < 10 && tenths < 100) {
       uint32_t small = static_cast<uint32_t>(tenths);
-      AppendNumber(out, small / 10);
+      TextAppendDecimal(out, small / 10);
       TextAppend(out, T16("."));
-      AppendNumber(out, small % 10);
+      TextAppendDecimal(out, small % 10);
     } else {
-      AppendNumber(out, whole);
+      TextAppendDecimal(out, whole);
     }
     TextAppend(out, kUnitNames[k]);
     return;
@@ -125,7 +106,7 @@ GroupBrowseResult ComposeBrowsedGroup(const TextUnit* chosen, const TextUnit* pr
   if (TextEqual(chosen, programsDir)) return kGroupBrowseProgramsItself;
   size_t n = 0;
   for (; programsDir[n] != 0; ++n)
-    if (FoldAscii(chosen[n]) != FoldAscii(programsDir[n])) return kGroupBrowseOutside;
+    if (TextFoldAscii(chosen[n]) != TextFoldAscii(programsDir[n])) return kGroupBrowseOutside;
   if (n == 0 || chosen[n] != '\\') return kGroupBrowseOutside;
   const TextUnit* relative = chosen + n + 1;
   if (relative[0] == 0) return kGroupBrowseProgramsItself;

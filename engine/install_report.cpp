@@ -19,17 +19,6 @@ constexpr uint32_t kErrorNotAFolder = 267;  // a file stands where the folder sh
 constexpr size_t kNumberUnits = 12;  // "4294967295" or "0x" and 8 hex digits, and the NUL
 constexpr size_t kReasonUnits = 48;
 
-void FormatDecimal(TextUnit (&dest)[kNumberUnits], uint32_t value) {
-  TextUnit digits[kNumberUnits];
-  size_t n = 0;
-  do {
-    digits[n++] = static_cast<TextUnit>(T16('0') + value % 10);
-    value /= 10;
-  } while (value != 0);
-  for (size_t i = 0; i < n; ++i) dest[i] = digits[n - 1 - i];
-  dest[n] = 0;
-}
-
 void FormatHex(TextUnit (&dest)[kNumberUnits], uint32_t value) {
   dest[0] = T16('0');
   dest[1] = T16('x');
@@ -59,8 +48,8 @@ const TextUnit* WriteError(uint32_t code) {
 }
 
 void ComposeReason(const FailureItem& item, TextUnit (&reason)[kReasonUnits]) {
-  TextUnit number[kNumberUnits];
-  FormatDecimal(number, item.Code);
+  TextUnit number[kNumberUnits] = {};
+  TextAppendDecimal(number, item.Code);
   reason[0] = 0;
   switch (item.Reason) {
     case kFailWrite:
@@ -152,8 +141,8 @@ const TextUnit* const kRestartSentence = T16("需要重新启动计算机才能�
 void ComposeClosing(const InstallReport& report, size_t shown, TextUnit (&closing)[kClosingUnits]) {
   closing[0] = 0;
   if (static_cast<int64_t>(shown) < report.FailureCount) {
-    TextUnit count[kNumberUnits];
-    FormatDecimal(count, static_cast<uint32_t>(report.FailureCount));
+    TextUnit count[kNumberUnits] = {};
+    TextAppendDecimal(count, static_cast<uint32_t>(report.FailureCount));
     TextAppendCut(closing, T16("\r\n等 "));
     TextAppendCut(closing, count);
     TextAppendCut(closing, T16(" 项"));

@@ -28,13 +28,6 @@ HKEY OpenMachineKey(const wchar_t* path) {
   return key;
 }
 
-// Links, the open command and the uninstall entry are written only for a
-// program that is there: none may point at a file that failed to install.
-bool FileInPlace(const TextUnit* path) {
-  DWORD attributes = GetFileAttributesW(path);
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
 bool Compose(TextUnit* dest, size_t capacity, const TextUnit* a, const TextUnit* b,
              const TextUnit* c = L"", const TextUnit* d = L"", const TextUnit* e = L"") {
   dest[0] = 0;
@@ -124,11 +117,13 @@ void RegisterInstallation() {
   // The main program path takes InstallDir as a prefix; the uninstaller's
   // puts its own separator in.
   TextUnit mainProgram[kProgramPathUnits], uninstaller[kProgramPathUnits];
+  // Links, the open command and the uninstall entry are written only for a
+  // program that is there: none may point at a file that failed to install.
   bool haveMain = Compose(mainProgram, kProgramPathUnits, s.InstallDir, p.MainProgramFile) &&
-                  FileInPlace(mainProgram);
+                  FileExists(mainProgram);
   bool haveUninstaller =
       Compose(uninstaller, kProgramPathUnits, s.InstallDir, L"\\", p.UninstallerFile) &&
-      FileInPlace(uninstaller);
+      FileExists(uninstaller);
 
   if (s.CreateDesktopIcon != 0 && haveMain)
     CreateShortcut(mainProgram, p.ProductName, CSIDL_DESKTOPDIRECTORY);

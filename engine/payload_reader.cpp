@@ -32,8 +32,6 @@ bool ReadTextField(const uint8_t* field, size_t units, TextUnit* dest) {
 
 bool IsAtolSpace(TextUnit u) { return u == ' ' || (u >= '\t' && u <= '\r'); }
 
-TextUnit FoldAscii(TextUnit c) { return c >= 'a' && c <= 'z' ? static_cast<TextUnit>(c - 32) : c; }
-
 // The names Win32 opens as devices in any folder, whatever follows the
 // first "." and with spaces before it ignored: "nul.txt" and "COM1 .log"
 // are devices too.
@@ -44,12 +42,12 @@ bool IsDeviceName(const TextUnit* level, size_t length) {
   static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
   for (const char* device : kDevices) {
     size_t i = 0;
-    while (i < n && device[i] != 0 && FoldAscii(level[i]) == device[i]) ++i;
+    while (i < n && device[i] != 0 && TextFoldAscii(level[i]) == device[i]) ++i;
     if (i == n && device[i] == 0) return true;
   }
   return n == 4 && level[3] >= '1' && level[3] <= '9' &&
-         ((FoldAscii(level[0]) == 'C' && FoldAscii(level[1]) == 'O' && FoldAscii(level[2]) == 'M') ||
-          (FoldAscii(level[0]) == 'L' && FoldAscii(level[1]) == 'P' && FoldAscii(level[2]) == 'T'));
+         ((TextFoldAscii(level[0]) == 'C' && TextFoldAscii(level[1]) == 'O' && TextFoldAscii(level[2]) == 'M') ||
+          (TextFoldAscii(level[0]) == 'L' && TextFoldAscii(level[1]) == 'P' && TextFoldAscii(level[2]) == 'T'));
 }
 
 }  // namespace

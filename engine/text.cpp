@@ -79,6 +79,21 @@ void TextFormatName(TextUnit* dest, size_t capacity, const TextUnit* before, con
   dest[used] = 0;
 }
 
+bool TextAppendDecimal(TextUnit* dest, size_t capacity, uint64_t value) {
+  uint64_t powersOfTen[20];  // 10^19 is the largest below 2^64
+  powersOfTen[0] = 1;
+  for (int i = 1; i < 20; ++i) powersOfTen[i] = powersOfTen[i - 1] * 10;
+  TextUnit digits[21];
+  size_t n = 0;
+  for (int i = 19; i >= 0; --i) {
+    TextUnit digit = '0';
+    for (; value >= powersOfTen[i]; value -= powersOfTen[i]) ++digit;
+    if (n > 0 || digit != '0' || i == 0) digits[n++] = digit;
+  }
+  digits[n] = 0;
+  return TextAppend(dest, capacity, digits);
+}
+
 bool TextEqual(const TextUnit* a, const TextUnit* b) {
   while (*a != 0 && *a == *b) {
     ++a;

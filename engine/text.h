@@ -4,6 +4,7 @@
 #pragma once
 
 #include <stddef.h>
+#include <stdint.h>
 
 #if defined(_WIN32)
 // On Windows the engine's texts are the API's own WCHAR strings.
@@ -46,6 +47,16 @@ void TextFormatName(TextUnit* dest, size_t capacity, const TextUnit* before, con
 
 bool TextEqual(const TextUnit* a, const TextUnit* b);
 
+// `value` in decimal digits, appended whole like TextAppend (refused when
+// it does not fit). Written without 64-bit division, which on the 32-bit
+// target would bring the compiler's helper routines into the program.
+bool TextAppendDecimal(TextUnit* dest, size_t capacity, uint64_t value);
+
+// An ASCII letter in upper case; every other unit as it is.
+inline TextUnit TextFoldAscii(TextUnit c) {
+  return c >= 'a' && c <= 'z' ? static_cast<TextUnit>(c - 32) : c;
+}
+
 // Array forms: the capacity comes from the destination's type.
 template <size_t N>
 inline bool TextCopy(TextUnit (&dest)[N], const TextUnit* source) {
@@ -54,6 +65,10 @@ inline bool TextCopy(TextUnit (&dest)[N], const TextUnit* source) {
 template <size_t N>
 inline bool TextAppend(TextUnit (&dest)[N], const TextUnit* source) {
   return TextAppend(dest, N, source);
+}
+template <size_t N>
+inline bool TextAppendDecimal(TextUnit (&dest)[N], uint64_t value) {
+  return TextAppendDecimal(dest, N, value);
 }
 template <size_t N>
 inline size_t TextCopyCut(TextUnit (&dest)[N], const TextUnit* source) {

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <stdlib.h>
 
+#include "file_system.h"
 #include "install_report.h"
 #include "resource_ids.h"
 #include "setup_profile.h"
@@ -24,9 +25,7 @@ bool MainProgramPath(wchar_t (&program)[MAX_PATH]) {
 
 bool MainProgramInPlace() {
   wchar_t program[MAX_PATH];
-  if (!MainProgramPath(program)) return false;
-  DWORD attributes = GetFileAttributesW(program);
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  return MainProgramPath(program) && FileExists(program);
 }
 
 void MoveInDialogUnits(HWND page, HWND control, int left, int top, int width, int height) {
@@ -58,9 +57,8 @@ void OnInit(HWND page) {
 void OnFinish(HWND page) {
   if (SendMessageW(GetDlgItem(page, IDC_LAUNCH), BM_GETCHECK, 0, 0) == BST_CHECKED) {
     // A path that does not fit is not started under a cut name.
-    wchar_t program[MAX_PATH] = {};
-    if (TextCopy(program, gInstallState.InstallDir) && TextAppend(program, gSetupProfile.MainProgramFile))
-      StartAsSignedInUser(program);
+    wchar_t program[MAX_PATH];
+    if (MainProgramPath(program)) StartAsSignedInUser(program);
   }
   exit(InstallExitCode(gInstallReport));
 }

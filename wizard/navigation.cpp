@@ -68,7 +68,7 @@ void GoBack(HWND current, HWND predecessor) { ShowPage(current, predecessor); }
 
 void RunForward(HWND page, void (*handler)(HWND page)) {
   static bool running;
-  if (running || !TakesCommands(page)) return;
+  if (running) return;
   running = true;
   handler(page);
   running = false;

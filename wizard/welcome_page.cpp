@@ -1,7 +1,6 @@
 // The welcome page (dialog 109).
 #include "resource_ids.h"
 #include "system_library.h"
-#include "text.h"
 #include "wizard_state.h"
 
 namespace {

@@ -64,9 +64,9 @@ void GoBack(HWND current, HWND predecessor);
 // Only the page on screen takes commands: a key or click that reaches a
 // page after it was left acts on nothing.
 inline bool TakesCommands(HWND page) { return IsWindowVisible(page) != FALSE; }
-// Runs a forward handler (Next, Install) once per visit: only while `page`
-// is on screen, never inside itself (a message box in it lets posted clicks
-// through), so nothing of a page runs once it has been left.
+// Runs a forward handler (Next, Install) once per visit: never inside
+// itself (a message box in it lets posted clicks through). With the pages'
+// TakesCommands, nothing of a page runs once it has been left.
 void RunForward(HWND page, void (*handler)(HWND page));
 // Cancel: asks, and on Yes ends the process with 0.
 void ConfirmExit(HWND page);

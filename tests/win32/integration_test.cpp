@@ -124,7 +124,10 @@ class Integration : public ::testing::Test {
     testutil::RemoveTree(programs_ + L"\\A");
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, kSchemeKey);
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, kUninstallKey);
-    for (const std::wstring& file : placed_) DeleteFileW(file.c_str());
+    for (const std::wstring& file : placed_) {
+      DeleteFileW(file.c_str());
+      RemoveDirectoryW(file.substr(0, file.rfind(L'\\')).c_str());  // made by Place, if empty
+    }
     placed_.clear();
   }
   // The installed program files the links and entries may name.
@@ -229,8 +232,12 @@ TEST_F(Integration, TextsThatDoNotFitLeaveOutWhatNeedsThem) {
   // An InstallDir that makes the main program path pass 259 units: no
   // program links, no open command, and (its uninstaller's path passes 259
   // units too) no uninstall entry.
+  // The programs are there (placed through the long-path form), so only the
+  // length keeps them out.
   Clean();
   std::wstring dir = L"C:\\" + std::wstring(245, L'd') + L"\\";  // 249 + 11 > 259
+  Place(L"\\\\?\\" + dir + L"Quelmar.exe");
+  Place(L"\\\\?\\" + dir + L"UnInstall.exe");
   SetState(dir.c_str(), L"Tavirov2.0", 1);
   RegisterInstallation();
   EXPECT_FALSE(Exists(desktop_ + L"\\Taviro.lnk"));

@@ -44,9 +44,7 @@ function(taviro_win32_test name)
   add_executable(${name} ${arg_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE gtest_main)
   target_link_options(${name} PRIVATE -static)
-  # A case passes on its own verdict: now and then Wine's loader crashes
-  # while the process tears down, after every check has run and passed.
-  set(properties TIMEOUT 120 LABELS win32 PASS_REGULAR_EXPRESSION "PASSED  . 1 test\\.")
+  set(properties TIMEOUT 120 LABELS win32)
   if(arg_LOCK)
     list(APPEND properties RESOURCE_LOCK ${arg_LOCK})
   endif()

@@ -92,13 +92,6 @@ std::string FaultText(const PayloadFault& f, const std::vector<uint8_t>& bytes) 
   return s.str();
 }
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes) {
-  std::ifstream in(fs::u8path(path), std::ios::binary);
-  if (!in) return false;
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
-
 // The digest recorded for a container: what a setup program carries, or
 // what lies beside a container file.
 struct RecordedDigest {
@@ -112,7 +105,7 @@ struct RecordedDigest {
 bool LoadContainerBytes(const std::string& path, std::vector<uint8_t>* bytes,
                         RecordedDigest* recorded) {
   std::vector<uint8_t> file;
-  if (!ReadWholeFile(path, &file)) {
+  if (!ReadFileBytes(fs::u8path(path), &file)) {
     fprintf(stderr, "%s: cannot open\n", path.c_str());
     return false;
   }
@@ -132,7 +125,7 @@ bool LoadContainerBytes(const std::string& path, std::vector<uint8_t>* bytes,
                              file.begin() + digest.Offset + digest.Size);
   } else {
     *bytes = std::move(file);
-    recorded->Present = ReadWholeFile(path + kDigestSuffix, &recorded->Bytes);
+    recorded->Present = ReadFileBytes(fs::u8path(path + kDigestSuffix), &recorded->Bytes);
   }
   if (bytes->size() > UINT32_MAX) {
     fprintf(stderr, "%s: larger than a container can be (4 GiB)\n", path.c_str());

@@ -21,13 +21,6 @@ std::string Where(const std::string& manifest, const toml::source_region& region
   return s.str();
 }
 
-bool ReadFileBytes(const fs::path& path, std::vector<uint8_t>* data) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  data->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
-
 struct TextKey {
   const char* key;
   std::u16string PayloadFile::*member;
@@ -112,6 +105,13 @@ bool ReadEntry(const std::string& manifest, const fs::path& base, const toml::ta
 }
 
 }  // namespace
+
+bool ReadFileBytes(const fs::path& path, std::vector<uint8_t>* data) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  data->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
 
 const char* NameFaultText(PayloadNameFault fault) {
   switch (fault) {

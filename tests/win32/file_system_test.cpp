@@ -189,17 +189,6 @@ struct MoveInUse {
   ~MoveInUse() { gReplacingMove = MoveFileExW; }
 };
 
-std::string ReadAll(const std::wstring& path) {
-  std::string data;
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return "<missing>";
-  char buffer[256];
-  DWORD n = 0;
-  while (::ReadFile(h, buffer, sizeof buffer, &n, nullptr) && n > 0) data.append(buffer, n);
-  CloseHandle(h);
-  return data;
-}
-
 }  // namespace
 
 // An earlier file with the attributes that stop the system from replacing
@@ -220,7 +209,7 @@ TEST_F(FileSystem, ReplaceFileSafelyReplacesWhatAnAttributeProtects) {
         ASSERT_TRUE(SetFileAttributesW(target.c_str(), attributes));
       }
       EXPECT_EQ(ReplaceFileSafely(target.c_str(), "new bytes", 9), 0u);
-      EXPECT_EQ(ReadAll(target), "new bytes");
+      EXPECT_EQ(testutil::ReadAll(target), "new bytes");
       EXPECT_EQ(Attributes(target) & (kRO | kHidden | kSystem), 0u);
       EXPECT_EQ(testutil::Listing(At(L"r")), std::vector<std::wstring>{L"target.dll"});
       testutil::RemoveTree(At(L"r"));
@@ -237,7 +226,7 @@ TEST_F(FileSystem, ReplaceFileSafelyFailsWithoutATrace) {
   ASSERT_TRUE(testutil::WriteFile(target, "earlier"));
   ASSERT_TRUE(SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY));
   EXPECT_EQ(ReplaceFileSafely(target.c_str(), "new bytes", 9), static_cast<uint32_t>(ERROR_DISK_FULL));
-  EXPECT_EQ(ReadAll(target), "earlier");
+  EXPECT_EQ(testutil::ReadAll(target), "earlier");
   EXPECT_EQ(Attributes(target) & ~FILE_ATTRIBUTE_ARCHIVE,
             static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY));
   EXPECT_EQ(testutil::Listing(At(L"r")), std::vector<std::wstring>{L"target.dll"});

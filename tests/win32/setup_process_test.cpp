@@ -373,7 +373,7 @@ class SetupWaitingForRuntime : public SetupToFinish {
                              nullptr));
     };
     add(u"Quelmar.exe", "main", u"1");
-    add(u"vcredist_x86.exe", ReadAll(testutil::FromUnixPath(TAVIRO_FAKE_RUNTIME_EXE)), u"0");
+    add(u"vcredist_x86.exe", testutil::ReadAll(testutil::FromUnixPath(TAVIRO_FAKE_RUNTIME_EXE)), u"0");
     add(u"after.txt", "after", u"1");
     std::vector<uint8_t> payload = writer.Bytes();
     std::vector<uint8_t> digest(kPayloadDigestBytes);
@@ -385,29 +385,9 @@ class SetupWaitingForRuntime : public SetupToFinish {
     SetupProcess::SetUp();
     SetEnvironmentVariableW(L"TAVIRO_FAKE_RUNTIME_MS", nullptr);
   }
-  void TearDown() override {
-    EndRuntime();
-    SetupToFinish::TearDown();
-  }
-  static std::string ReadAll(const std::wstring& path) {
-    std::string data;
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return data;
-    char buffer[4096];
-    DWORD n = 0;
-    while (ReadFile(h, buffer, sizeof buffer, &n, nullptr) && n > 0) data.append(buffer, n);
-    CloseHandle(h);
-    return data;
-  }
-  static void EndRuntime() {
-    for (int32_t id; (id = FindProcessByName(L"vcredist_x86.exe")) != -1;) {
-      HANDLE p = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, static_cast<DWORD>(id));
-      if (p == nullptr) break;
-      TerminateProcess(p, 0);
-      WaitForSingleObject(p, 5000);
-      CloseHandle(p);
-    }
-  }
+  // Only the runtime installer this test's setup program started, ended as
+  // one that succeeded.
+  void EndRuntime() { testutil::EndProcessesStartedSince(L"vcredist_x86.exe", start_, 0); }
   // Answers the runtime notice, then closes the frame until it asks.
   HWND CloseUntilAsked() {
     HWND notice = WaitFor(info_.dwProcessId, FindBox);
@@ -450,7 +430,7 @@ TEST_F(SetupWaitingForRuntime, LeavingTheWaitAsksAndYesEndsWithTwo) {
   ASSERT_NE(box, nullptr);
   PostMessageW(GetDlgItem(box, IDYES), BM_CLICK, 0, 0);
   EXPECT_EQ(ExitCode(), 2u);
-  EXPECT_EQ(ReadAll(Installed(L"Quelmar.exe")), "main");
+  EXPECT_EQ(testutil::ReadAll(Installed(L"Quelmar.exe")), "main");
   EXPECT_FALSE(testutil::Exists(Installed(L"after.txt"))) << "written after the user left";
 }
 
@@ -466,7 +446,7 @@ TEST_F(SetupWaitingForRuntime, NothingIsWrittenWhileTheQuestionIsOpen) {
   PostMessageW(GetDlgItem(box, IDNO), BM_CLICK, 0, 0);
   for (int i = 0; i < 200 && GetDlgItem(VisiblePage(frame_), IDC_LAUNCH) == nullptr; ++i) Sleep(50);
   ASSERT_NE(GetDlgItem(VisiblePage(frame_), IDC_LAUNCH), nullptr) << "no finish page";
-  EXPECT_EQ(ReadAll(Installed(L"after.txt")), "after");
+  EXPECT_EQ(testutil::ReadAll(Installed(L"after.txt")), "after");
   PressWhenThere(IDOK);
   EXPECT_EQ(ExitCode(), 0u) << "the runtime installer ended with 0";
 }

@@ -48,6 +48,19 @@ inline bool WriteFile(const std::wstring& path, const std::string& data) {
   return ok && written == data.size();
 }
 
+// The file's bytes; "<missing>" when it cannot be opened.
+inline std::string ReadAll(const std::wstring& path) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                         nullptr);
+  if (h == INVALID_HANDLE_VALUE) return "<missing>";
+  std::string data;
+  char buffer[4096];
+  DWORD n = 0;
+  while (::ReadFile(h, buffer, sizeof buffer, &n, nullptr) && n > 0) data.append(buffer, n);
+  CloseHandle(h);
+  return data;
+}
+
 inline bool Exists(const std::wstring& path) {
   return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
@@ -98,12 +111,12 @@ inline std::vector<DWORD> ProcessesStartedSince(const wchar_t* name, ULONGLONG s
 }
 
 // Ends what a test started: every process named `name` started since
-// `since`, waited for.
-inline void EndProcessesStartedSince(const wchar_t* name, ULONGLONG since) {
+// `since`, waited for, with `exitCode` as its own.
+inline void EndProcessesStartedSince(const wchar_t* name, ULONGLONG since, UINT exitCode = 99) {
   for (DWORD id : ProcessesStartedSince(name, since)) {
     HANDLE p = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id);
     if (p == nullptr) continue;
-    TerminateProcess(p, 99);
+    TerminateProcess(p, exitCode);
     WaitForSingleObject(p, 5000);
     CloseHandle(p);
   }

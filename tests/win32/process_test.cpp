@@ -42,15 +42,23 @@ int32_t FindWithin(const wchar_t* name, bool present) {
 }
 
 TEST(FindProcessByName, MatchesTheWholeNameExactlyAndSeesTheEnd) {
-  Started sleeper(testutil::FromUnixPath(TAVIRO_SLEEPER_EXE));
-  ASSERT_TRUE(sleeper.ok);
-  EXPECT_EQ(FindWithin(L"taviro_sleeper.exe", true), static_cast<int32_t>(sleeper.info.dwProcessId));
-  for (const wchar_t* other : {L"TAVIRO_SLEEPER.EXE", L"Taviro_sleeper.exe", L"taviro_sleeper",
-                               L"taviro_sleeper.ex", L"aviro_sleeper.exe"}) {
-    EXPECT_EQ(FindProcessByName(other), -1) << testutil::Narrow(other);
+  // A name of its own: other tests of the prefix start the sleeper too.
+  wchar_t temp[MAX_PATH];
+  ASSERT_NE(GetTempPathW(MAX_PATH, temp), 0u);
+  std::wstring exe = std::wstring(temp) + L"taviro_findme.exe";
+  ASSERT_TRUE(CopyFileW(testutil::FromUnixPath(TAVIRO_SLEEPER_EXE).c_str(), exe.c_str(), FALSE));
+  {
+    Started sleeper(exe);
+    ASSERT_TRUE(sleeper.ok);
+    EXPECT_EQ(FindWithin(L"taviro_findme.exe", true), static_cast<int32_t>(sleeper.info.dwProcessId));
+    for (const wchar_t* other : {L"TAVIRO_FINDME.EXE", L"Taviro_findme.exe", L"taviro_findme",
+                                 L"taviro_findme.ex", L"aviro_findme.exe"}) {
+      EXPECT_EQ(FindProcessByName(other), -1) << testutil::Narrow(other);
+    }
+    sleeper.End();
+    EXPECT_EQ(FindWithin(L"taviro_findme.exe", false), -1) << "a fresh snapshot per call";
   }
-  sleeper.End();
-  EXPECT_EQ(FindWithin(L"taviro_sleeper.exe", false), -1) << "a fresh snapshot per call";
+  DeleteFileW(exe.c_str());
 }
 
 }  // namespace

@@ -458,22 +458,22 @@ TEST_F(Worker, FailedWritesAreReportedAndTheNextEntryFollows) {
 }
 
 // The three answers to a failed write, on a target another program holds
-// open: Ignore goes on without it, Retry (once it is let go) writes it, Abort
-// writes nothing more and ties nothing into the system.
+// open: Ignore goes on without it, Retry (the holder lets go as it is
+// answered) writes it, Abort writes nothing more and ties nothing into the
+// system.
 TEST_F(Worker, AnswersToAFailedWrite) {
   struct Case {
     const char* answer;
-    const wchar_t* heldMs;  // how long the other program holds the file
     const char* target;     // the target's bytes afterwards
     bool after;             // the next entry was written
     bool integrated;        // shortcuts and registry were done
     std::string finish;
     int exitCode;
   } const cases[] = {
-      {"ignore", L"60000", "old", true, true,
+      {"ignore", "old", true, true,
        "安装未能全部完成，以下项目失败：\\r\\nlocked.txt：写入失败，文件正被其他程序使用", 2},
-      {"retry", L"1500", "new", true, true, "COMPLETE", 0},
-      {"abort", L"60000", "old", false, false,
+      {"retry", "new", true, true, "COMPLETE", 0},
+      {"abort", "old", false, false,
        "安装未能全部完成，以下项目失败：\\r\\nlocked.txt：写入失败，文件正被其他程序使用，安装已中止", 2},
   };
   for (const Case& k : cases) {
@@ -481,25 +481,33 @@ TEST_F(Worker, AnswersToAFailedWrite) {
     DeleteFileW((install_ + L"after.txt").c_str());
     ASSERT_TRUE(testutil::WriteFile(install_ + L"locked.txt", "old"));
     std::wstring sleeper = testutil::FromUnixPath(TAVIRO_SLEEPER_EXE);
-    std::wstring line = L"\"" + sleeper + L"\" " + k.heldMs + L" \"" + install_ + L"locked.txt\"";
+    std::wstring release = L"TaviroHolderLetsGo";
+    std::wstring line = L"\"" + sleeper + L"\" 90000 \"" + install_ + L"locked.txt\" " + release;
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION holder{};
     ASSERT_TRUE(CreateProcessW(sleeper.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr,
                                nullptr, &si, &holder));
     CloseHandle(holder.hThread);
-    // Until the holder has the file open, it can be opened here.
-    for (int i = 0; i < 200; ++i) {
+    // Until the holder has the file open, it can be opened here. A loaded
+    // machine can take seconds to start a process.
+    bool held = false;
+    for (int i = 0; i < 3000 && !held; ++i) {
       HANDLE probe = CreateFileW((install_ + L"locked.txt").c_str(), GENERIC_READ, 0, nullptr,
                                  OPEN_EXISTING, 0, nullptr);
-      if (probe == INVALID_HANDLE_VALUE) break;
-      CloseHandle(probe);
-      Sleep(10);
+      held = probe == INVALID_HANDLE_VALUE;
+      if (!held) {
+        CloseHandle(probe);
+        Sleep(10);
+      }
     }
+    ASSERT_TRUE(held) << "the holder never opened the file";
     SetEnvironmentVariableA("TAVIRO_HARNESS_ANSWER", k.answer);
+    SetEnvironmentVariableW(L"TAVIRO_HARNESS_RETRY_EVENT", release.c_str());
     std::vector<Event> events =
         Run(Pack({File(L"locked.txt", "new", L"1"), File(L"after.txt", "after", L"1")}));
     SetEnvironmentVariableA("TAVIRO_HARNESS_ANSWER", nullptr);
+    SetEnvironmentVariableW(L"TAVIRO_HARNESS_RETRY_EVENT", nullptr);
     TerminateProcess(holder.hProcess, 0);
     WaitForSingleObject(holder.hProcess, 10000);
     CloseHandle(holder.hProcess);

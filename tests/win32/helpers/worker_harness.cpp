@@ -4,7 +4,9 @@
 // completion written in order to an event file (UTF-8, one per line,
 // tab-separated). Message boxes are answered with OK; a write-failure box
 // (Abort/Retry/Ignore) as TAVIRO_HARNESS_ANSWER says: "abort", "retry" or
-// (by default) "ignore". With TAVIRO_WATCH set to paths joined by "|", every
+// (by default) "ignore"; before a Retry it sets the named event
+// TAVIRO_HARNESS_RETRY_EVENT names, if any, so a program holding the file can
+// let go at that moment. With TAVIRO_WATCH set to paths joined by "|", every
 // status text and box also carries the sizes those files had at that moment
 // (-1: absent), joined the same way. At the end come the finish page's text
 // (its own text given as "COMPLETE") and the exit code the setup program
@@ -171,6 +173,15 @@ BOOL CALLBACK AnswerBox(HWND window, LPARAM) {
     char how[16] = "";
     GetEnvironmentVariableA("TAVIRO_HARNESS_ANSWER", how, sizeof how);
     answer = strcmp(how, "abort") == 0 ? IDABORT : strcmp(how, "retry") == 0 ? IDRETRY : IDIGNORE;
+    wchar_t release[64] = L"";
+    DWORD named = GetEnvironmentVariableW(L"TAVIRO_HARNESS_RETRY_EVENT", release, 64);
+    if (answer == IDRETRY && named > 0 && named < 64) {
+      HANDLE event = OpenEventW(EVENT_MODIFY_STATE | SYNCHRONIZE, FALSE, release);
+      if (event != nullptr) {
+        SetEvent(event);
+        CloseHandle(event);
+      }
+    }
   }
   SendMessageW(window, WM_COMMAND, answer, 0);
   return TRUE;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -481,7 +482,8 @@ TEST_F(Worker, AnswersToAFailedWrite) {
     DeleteFileW((install_ + L"after.txt").c_str());
     ASSERT_TRUE(testutil::WriteFile(install_ + L"locked.txt", "old"));
     std::wstring sleeper = testutil::FromUnixPath(TAVIRO_SLEEPER_EXE);
-    std::wstring release = L"TaviroHolderLetsGo";
+    // A name per case: an event left set by one case never lets the next go.
+    std::wstring release = L"TaviroHolderLetsGo-" + std::wstring(k.answer, k.answer + strlen(k.answer));
     std::wstring line = L"\"" + sleeper + L"\" 90000 \"" + install_ + L"locked.txt\" " + release;
     STARTUPINFOW si{};
     si.cb = sizeof si;
@@ -500,6 +502,10 @@ TEST_F(Worker, AnswersToAFailedWrite) {
         CloseHandle(probe);
         Sleep(10);
       }
+    }
+    if (!held) {
+      TerminateProcess(holder.hProcess, 0);
+      CloseHandle(holder.hProcess);
     }
     ASSERT_TRUE(held) << "the holder never opened the file";
     SetEnvironmentVariableA("TAVIRO_HARNESS_ANSWER", k.answer);

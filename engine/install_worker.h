@@ -34,3 +34,7 @@ DWORD WINAPI InstallWorker(void* startRecord);
 // handle is closed at once: nothing waits for the worker. False when the
 // record or the thread cannot be had (nothing started then).
 bool StartInstallWorker(HWND page, HWND status, HWND progress);
+
+// The box for a missing or damaged payload, before the first page or before
+// the first write: one text for both.
+void ShowDamagedPayload(HWND owner);

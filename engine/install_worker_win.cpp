@@ -248,7 +248,7 @@ bool PayloadDigestChecks(const PayloadContainer& payload, const Reporter& report
 
 // Nothing has been written: the page ends the program with exit code 1.
 DWORD AbortDamagedPayload(const Reporter& report) {
-  MessageBoxW(report.page, L"安装数据已损坏，无法继续安装!", L"提示", MB_OK);
+  ShowDamagedPayload(report.page);
   SendMessageW(report.page, WM_INSTALL_ABORTED, 0, 0);
   return 1;
 }
@@ -314,4 +314,8 @@ bool StartInstallWorker(HWND page, HWND status, HWND progress) {
   }
   CloseHandle(thread);
   return true;
+}
+
+void ShowDamagedPayload(HWND owner) {
+  MessageBoxW(owner, L"安装数据已损坏，无法继续安装!", L"提示", MB_OK);
 }

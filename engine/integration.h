@@ -18,6 +18,10 @@ constexpr size_t kUninstallKeyUnits = 300;
 // folder that cannot be resolved, or a link path beyond 259 units.
 int CreateShortcut(const TextUnit* target, const TextUnit* linkName, int csidl);
 
+// The main program's path: InstallDir followed by MainProgramFile. False
+// (and `path` empty) when it does not fit.
+bool MainProgramPath(TextUnit (&path)[kProgramPathUnits]);
+
 // Desktop link (when CreateDesktopIcon), the two Start-menu group links, the
 // URL scheme keys and the uninstall entry, from gSetupProfile and
 // gInstallState. Looks at no result; a text that does not fit its capacity

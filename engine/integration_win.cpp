@@ -110,6 +110,10 @@ int CreateShortcut(const TextUnit* target, const TextUnit* linkName, int csidl) 
   return result;
 }
 
+bool MainProgramPath(TextUnit (&path)[kProgramPathUnits]) {
+  return Compose(path, kProgramPathUnits, gInstallState.InstallDir, gSetupProfile.MainProgramFile);
+}
+
 void RegisterInstallation() {
   const SetupProfile& p = gSetupProfile;
   const InstallState& s = gInstallState;
@@ -119,8 +123,7 @@ void RegisterInstallation() {
   TextUnit mainProgram[kProgramPathUnits], uninstaller[kProgramPathUnits];
   // Links, the open command and the uninstall entry are written only for a
   // program that is there: none may point at a file that failed to install.
-  bool haveMain = Compose(mainProgram, kProgramPathUnits, s.InstallDir, p.MainProgramFile) &&
-                  FileExists(mainProgram);
+  bool haveMain = MainProgramPath(mainProgram) && FileExists(mainProgram);
   bool haveUninstaller =
       Compose(uninstaller, kProgramPathUnits, s.InstallDir, L"\\", p.UninstallerFile) &&
       FileExists(uninstaller);

@@ -5,6 +5,7 @@
 
 #include "file_system.h"
 #include "install_report.h"
+#include "integration.h"
 #include "resource_ids.h"
 #include "setup_profile.h"
 #include "shell_launch.h"
@@ -12,26 +13,26 @@
 
 namespace {
 
-// Where the report and the launch box go when the page lists failures, in
-// dialog units: the page's text grows downwards, the box follows it.
-constexpr int kTextLeft = 25, kTextTop = 26, kTextWidth = 266, kTextHeight = 100;
-constexpr int kLaunchTop = 130, kLaunchWidth = 153, kLaunchHeight = 13;
-
-bool MainProgramPath(wchar_t (&program)[MAX_PATH]) {
-  program[0] = 0;
-  return TextCopy(program, gInstallState.InstallDir) &&
-         TextAppend(program, gSetupProfile.MainProgramFile);
-}
+// When the page lists failures, in dialog units: the page's text grows
+// down to this bottom, and the launch box moves down below it. Left, width
+// and the other edge stay as the template has them.
+constexpr int kReportBottom = 126, kLaunchTop = 130;
 
 bool MainProgramInPlace() {
-  wchar_t program[MAX_PATH];
+  wchar_t program[kProgramPathUnits];
   return MainProgramPath(program) && FileExists(program);
 }
 
-void MoveInDialogUnits(HWND page, HWND control, int left, int top, int width, int height) {
-  RECT r = {left, top, left + width, top + height};
-  MapDialogRect(page, &r);
-  MoveWindow(control, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+// Moves the top (or, with `bottom`, the bottom) edge of `control` to `y`
+// dialog units, keeping its other edges (a moved top keeps the height).
+void MoveEdge(HWND page, HWND control, int y, bool bottom) {
+  RECT now, units = {0, y, 0, y};
+  GetWindowRect(control, &now);
+  MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&now), 2);
+  MapDialogRect(page, &units);
+  int top = bottom ? now.top : units.top;
+  int height = bottom ? units.top - now.top : now.bottom - now.top;
+  MoveWindow(control, now.left, top, now.right - now.left, height, TRUE);
 }
 
 // The page's text is its first control without an id in the template.
@@ -45,8 +46,8 @@ void OnInit(HWND page) {
   ComposeFinishText(gInstallReport, complete, shown, kFinishTextUnits);
   SetWindowTextW(text, shown);
   if (InstallIncomplete(gInstallReport) || gInstallReport.RestartNeeded) {
-    MoveInDialogUnits(page, text, kTextLeft, kTextTop, kTextWidth, kTextHeight);
-    MoveInDialogUnits(page, launch, kTextLeft, kLaunchTop, kLaunchWidth, kLaunchHeight);
+    MoveEdge(page, text, kReportBottom, true);
+    MoveEdge(page, launch, kLaunchTop, false);
   }
   if (!MainProgramInPlace()) {
     SendMessageW(launch, BM_SETCHECK, BST_UNCHECKED, 0);
@@ -57,7 +58,7 @@ void OnInit(HWND page) {
 void OnFinish(HWND page) {
   if (SendMessageW(GetDlgItem(page, IDC_LAUNCH), BM_GETCHECK, 0, 0) == BST_CHECKED) {
     // A path that does not fit is not started under a cut name.
-    wchar_t program[MAX_PATH];
+    wchar_t program[kProgramPathUnits];
     if (MainProgramPath(program)) StartAsSignedInUser(program);
   }
   exit(InstallExitCode(gInstallReport));

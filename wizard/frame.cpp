@@ -4,6 +4,7 @@
 #include <objbase.h>
 
 #include "install_report.h"
+#include "install_worker.h"
 #include "payload_resource.h"
 #include "resource_ids.h"
 #include "setup_profile.h"
@@ -111,8 +112,8 @@ int RunSetup(HINSTANCE instance) {
   // The whole payload is checked before the first page: a damaged one must
   // not let the user walk the wizard for nothing.
   if (CheckedPayload() == nullptr) {
-    MessageBoxW(nullptr, L"安装数据已损坏，无法继续安装!", L"提示", MB_OK);
-    return 1;
+    ShowDamagedPayload(nullptr);
+    return kExitNothingInstalled;
   }
   INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&controls);
@@ -123,7 +124,7 @@ int RunSetup(HINSTANCE instance) {
   if (!RegisterFrameClass(instance) || (gWizard.Frame = CreateFrameWindow(instance)) == nullptr) {
     MessageBoxW(nullptr, L"无法创建安装程序窗口!", L"提示", MB_OK);
     if (com) CoUninitialize();
-    return 1;
+    return kExitNothingInstalled;
   }
   ShowWindow(gWizard.Frame, SW_SHOW);
   UpdateWindow(gWizard.Frame);

@@ -99,7 +99,8 @@ INT_PTR CALLBACK ProgressPageProc(HWND page, UINT message, WPARAM wParam, LPARAM
     case WM_COMMAND:
       // Esc reaches the page as IDCANCEL, and so does a posted command,
       // disabled button or not: a half-written installation is never left.
-      if (LOWORD(wParam) == IDCANCEL && !gWizard.InstallRunning) ConfirmExit(page);
+      // Once the worker is done the page is hidden, and a hidden page takes
+      // no command.
       return TRUE;
   }
   return FALSE;

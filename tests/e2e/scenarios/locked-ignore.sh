@@ -1,7 +1,4 @@
-before() {
-  mkdir -p "$drive_c/Program Files/ONDIX_soft"
-  printf 'earlier Quelmar' >"$drive_c/Program Files/ONDIX_soft/Quelmar.exe"
-}
+before() { earlier_program 'earlier Quelmar'; }
 check() {
   local dir="$drive_c/Program Files/ONDIX_soft" win='C:\Program Files\ONDIX_soft'
   holds "$dir/Quelmar.exe" 'earlier Quelmar'

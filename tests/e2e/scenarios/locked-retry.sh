@@ -1,7 +1,4 @@
-before() {
-  mkdir -p "$drive_c/Program Files/ONDIX_soft"
-  printf 'earlier Quelmar' >"$drive_c/Program Files/ONDIX_soft/Quelmar.exe"
-}
+before() { earlier_program 'earlier Quelmar'; }
 check() {
   check_default_install
   no_temporary_files "$drive_c/Program Files/ONDIX_soft"

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "resource_ids.h"
+
 namespace {
 
 bool ReadAll(const wchar_t* path, std::vector<char>* data) {
@@ -22,7 +24,7 @@ bool ReadAll(const wchar_t* path, std::vector<char>* data) {
 }
 
 bool Put(HANDLE update, int id, std::vector<char>& data) {
-  return UpdateResourceW(update, L"DAT", MAKEINTRESOURCEW(id), 2052, data.data(),
+  return UpdateResourceW(update, L"DAT", MAKEINTRESOURCEW(id), SETUP_RESOURCE_LANGUAGE, data.data(),
                          static_cast<DWORD>(data.size()));
 }
 
@@ -35,6 +37,8 @@ int wmain(int argc, wchar_t** argv) {
     return 1;
   if (!CopyFileW(argv[1], argv[2], FALSE)) return 1;
   HANDLE update = BeginUpdateResourceW(argv[2], FALSE);
-  if (update == nullptr || !Put(update, 114, data) || !Put(update, 115, digest)) return 1;
+  if (update == nullptr || !Put(update, IDR_PAYLOAD, data) ||
+      !Put(update, IDR_PAYLOAD_DIGEST, digest))
+    return 1;
   return EndUpdateResourceW(update, FALSE) ? 0 : 1;
 }

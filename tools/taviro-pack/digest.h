@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-using Digest = std::array<uint8_t, 32>;
+#include "payload_digest.h"
+
+using Digest = std::array<uint8_t, kPayloadDigestBytes>;
 
 // The suffix of the file that holds a container file's digest.
 constexpr const char kDigestSuffix[] = ".sha256";

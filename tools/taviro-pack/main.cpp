@@ -13,7 +13,9 @@
 
 #include "digest.h"
 #include "manifest.h"
+#include "payload_digest.h"
 #include "payload_format.h"
+#include "payload_resource.h"
 #include "pe_resource.h"
 #include "target_path.h"
 #include "utf.h"
@@ -31,10 +33,6 @@ const char kUsage[] =
     "FILE is a container or a setup program that carries one (resource DAT/114).\n"
     "pack writes the container's SHA-256 beside it (OUT.dat.sha256); a setup program\n"
     "carries it as resource DAT/115, and list and verify check it.\n";
-
-constexpr uint16_t kPayloadLanguage = 2052;
-constexpr uint16_t kPayloadId = 114;
-constexpr uint16_t kDigestId = 115;
 
 int Usage() {
   fputs(kUsage, stderr);
@@ -113,13 +111,14 @@ bool LoadContainerBytes(const std::string& path, std::vector<uint8_t>* bytes,
   if (recorded->InProgram) {
     PeResourceSpan span;
     std::string error;
-    if (!FindPeResource(file, u"DAT", kPayloadId, kPayloadLanguage, &span, &error)) {
+    if (!FindPeResource(file, u"DAT", kPayloadResourceId, kResourceLanguage, &span, &error)) {
       fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
       return false;
     }
     bytes->assign(file.begin() + span.Offset, file.begin() + span.Offset + span.Size);
     PeResourceSpan digest;
-    recorded->Present = FindPeResource(file, u"DAT", kDigestId, kPayloadLanguage, &digest, &error);
+    recorded->Present =
+        FindPeResource(file, u"DAT", kPayloadDigestResourceId, kResourceLanguage, &digest, &error);
     if (recorded->Present)
       recorded->Bytes.assign(file.begin() + digest.Offset,
                              file.begin() + digest.Offset + digest.Size);

@@ -17,6 +17,7 @@
 #include "payload_format.h"
 #include "payload_resource.h"
 #include "pe_resource.h"
+#include "support.h"
 #include "target_path.h"
 #include "utf.h"
 

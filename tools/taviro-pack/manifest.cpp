@@ -2,13 +2,12 @@
 #include "manifest.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include <toml++/toml.h>
 
 #include "payload_format.h"
+#include "support.h"
 #include "utf.h"
 
 namespace fs = std::filesystem;
@@ -105,28 +104,6 @@ bool ReadEntry(const std::string& manifest, const fs::path& base, const toml::ta
 }
 
 }  // namespace
-
-bool ReadFileBytes(const fs::path& path, std::vector<uint8_t>* data) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  data->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
-
-const char* NameFaultText(PayloadNameFault fault) {
-  switch (fault) {
-    case kNameOk: return "plain";
-    case kNameEmpty: return "it is empty";
-    case kNameSeparator: return "it holds a separator (\"\\\" in a file name, \"/\" anywhere)";
-    case kNameEmptyLevel: return "a leading, trailing or doubled \"\\\"";
-    case kNameDotLevel: return "a \".\" or \"..\" level";
-    case kNameColon: return "a \":\" (a drive or an alternate data stream)";
-    case kNameForbiddenUnit: return "a control character or one of < > \" | ? *";
-    case kNameDevice: return "a device name (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9)";
-    case kNameEndsInDotOrSpace: return "a level that ends in a dot or a space";
-  }
-  return "not plain";
-}
 
 bool LoadManifest(const std::string& manifestPath, std::vector<ManifestEntry>* entries,
                   std::string* error) {

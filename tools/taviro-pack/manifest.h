@@ -9,7 +9,6 @@
 //   hidden = ""
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,15 +20,9 @@ struct ManifestEntry {
   std::string SourcePath;  // as resolved against the manifest's folder
 };
 
-// Why a name is not plain, for messages.
-const char* NameFaultText(PayloadNameFault fault);
-
 // Reads the manifest and every source file it names. On error, `error`
 // says what is wrong, starting with "MANIFEST:LINE:" where a line is known.
 // A name or subfolder that is not plain (see payload_format.h) is refused.
-// The whole file; false when it cannot be opened or read.
-bool ReadFileBytes(const std::filesystem::path& path, std::vector<uint8_t>* data);
-
 bool LoadManifest(const std::string& manifestPath, std::vector<ManifestEntry>* entries,
                   std::string* error);
 

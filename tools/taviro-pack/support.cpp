@@ -22,7 +22,7 @@ const char* NameFaultText(PayloadNameFault fault) {
     case kNameDotLevel: return "a \".\" or \"..\" level";
     case kNameColon: return "a \":\" (a drive or an alternate data stream)";
     case kNameForbiddenUnit: return "a control character or one of < > \" | ? *";
-    case kNameDevice: return "a device name (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9)";
+    case kNameDevice: return "a device name";  // which ones: the reader's IsDeviceName
     case kNameEndsInDotOrSpace: return "a level that ends in a dot or a space";
   }
   return "not plain";

@@ -118,6 +118,11 @@ struct PayloadFault {
 bool MakePayloadContainer(const uint8_t* bytes, uint32_t size, PayloadContainer* container,
                           PayloadFault* fault);
 
+// Copies a text field of `units` units out of `field` into `dest`, which
+// has the same capacity. Only the field's own bytes are read. False, with
+// `dest` left empty, when the field holds no NUL.
+bool ReadTextField(const uint8_t* field, size_t units, TextUnit* dest);
+
 // Reads the entry at `position` (the first entry is at 4) and sets `*next`
 // to the position after its data. Refuses an entry whose header or data
 // runs past the container's end, whose text fields lack their NUL, or whose

@@ -18,8 +18,8 @@ void SetFault(PayloadFault* fault, PayloadFaultKind kind, uint32_t offset,
   fault->Name = name;
 }
 
-// Copies a text field of `units` units out of `field` into `dest`, which
-// has the same capacity. Only the field's own bytes are read.
+}  // namespace
+
 bool ReadTextField(const uint8_t* field, size_t units, TextUnit* dest) {
   for (size_t i = 0; i < units; ++i) {
     TextUnit unit = static_cast<TextUnit>(field[2 * i] | field[2 * i + 1] << 8);
@@ -29,6 +29,8 @@ bool ReadTextField(const uint8_t* field, size_t units, TextUnit* dest) {
   dest[0] = 0;
   return false;
 }
+
+namespace {
 
 bool IsAtolSpace(TextUnit u) { return u == ' ' || (u >= '\t' && u <= '\r'); }
 

@@ -60,17 +60,6 @@ std::string Show(const std::u16string& text) {
 }
 std::string Show(const TextUnit* text) { return Show(FromUnits(text)); }
 
-// The text of a field that holds its NUL (a name the check refused).
-std::string FieldText(const std::vector<uint8_t>& bytes, uint32_t offset) {
-  std::u16string text;
-  for (size_t i = offset; i + 1 < bytes.size(); i += 2) {
-    char16_t unit = static_cast<char16_t>(bytes[i] | bytes[i + 1] << 8);
-    if (unit == 0) break;
-    text += unit;
-  }
-  return Show(text);
-}
-
 std::string FaultText(const PayloadFault& f, const std::vector<uint8_t>& bytes) {
   std::ostringstream s;
   if (f.EntryIndex >= 0) s << "entry " << f.EntryIndex + 1 << ", ";
@@ -82,10 +71,14 @@ std::string FaultText(const PayloadFault& f, const std::vector<uint8_t>& bytes) 
     case kPayloadDataPastEnd: s << "the entry's data runs past the end"; break;
     case kPayloadUnterminated: s << "the " << f.Field << " field holds no terminating NUL"; break;
     case kPayloadTrailingBytes: s << "bytes follow the last entry"; break;
-    case kPayloadBadName:
-      s << "the " << f.Field << " \"" << FieldText(bytes, f.Offset) << "\" is not plain: "
-        << NameFaultText(f.Name);
+    case kPayloadBadName: {
+      // The reader found the field's NUL before it checked the name.
+      const size_t units = std::string(f.Field) == "SubFolder" ? kSubFolderUnits : kFileNameUnits;
+      TextUnit name[std::max(kFileNameUnits, kSubFolderUnits)];
+      ReadTextField(bytes.data() + f.Offset, units, name);
+      s << "the " << f.Field << " \"" << Show(name) << "\" is not plain: " << NameFaultText(f.Name);
       break;
+    }
     case kPayloadNoFault: s << "no fault"; break;
   }
   return s.str();

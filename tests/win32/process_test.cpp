@@ -8,27 +8,6 @@
 
 namespace {
 
-struct Started {
-  PROCESS_INFORMATION info{};
-  explicit Started(const std::wstring& exe) {
-    std::wstring line = L"\"" + exe + L"\" 30000";
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    ok = CreateProcessW(exe.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                        &info) != 0;
-  }
-  void End() {
-    TerminateProcess(info.hProcess, 0);
-    WaitForSingleObject(info.hProcess, 10000);
-  }
-  ~Started() {
-    End();
-    CloseHandle(info.hProcess);
-    CloseHandle(info.hThread);
-  }
-  bool ok = false;
-};
-
 // Wine registers a new process's image name, and drops an ended one, a
 // moment after CreateProcess and the wait return: poll, with a limit.
 int32_t FindWithin(const wchar_t* name, bool present) {
@@ -48,7 +27,7 @@ TEST(FindProcessByName, MatchesTheWholeNameExactlyAndSeesTheEnd) {
   std::wstring exe = std::wstring(temp) + L"taviro_findme.exe";
   ASSERT_TRUE(CopyFileW(testutil::FromUnixPath(TAVIRO_SLEEPER_EXE).c_str(), exe.c_str(), FALSE));
   {
-    Started sleeper(exe);
+    testutil::Started sleeper(exe, L"30000");
     ASSERT_TRUE(sleeper.ok);
     EXPECT_EQ(FindWithin(L"taviro_findme.exe", true), static_cast<int32_t>(sleeper.info.dwProcessId));
     for (const wchar_t* other : {L"TAVIRO_FINDME.EXE", L"Taviro_findme.exe", L"taviro_findme",

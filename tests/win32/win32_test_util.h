@@ -122,6 +122,44 @@ inline void EndProcessesStartedSince(const wchar_t* name, ULONGLONG since, UINT 
   }
 }
 
+// A process a test starts, ended with it: a failed assertion leaves
+// nothing running that holds a file or the test's output open.
+struct Started {
+  PROCESS_INFORMATION info{};
+  bool ok = false;
+  // Runs `exe` with `args` after its quoted name, in `cwd` (the test's own
+  // when empty).
+  explicit Started(const std::wstring& exe, const std::wstring& args = L"",
+                   const std::wstring& cwd = L"") {
+    std::wstring line = L"\"" + exe + L"\"" + (args.empty() ? L"" : L" " + args);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    ok = CreateProcessW(exe.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr,
+                        cwd.empty() ? nullptr : cwd.c_str(), &si, &info) != 0;
+  }
+  Started(const Started&) = delete;
+  Started& operator=(const Started&) = delete;
+  // Whether it ended within `ms`.
+  bool Wait(DWORD ms) { return ok && WaitForSingleObject(info.hProcess, ms) == WAIT_OBJECT_0; }
+  // 12345 when there is none to read.
+  DWORD ExitCode() {
+    DWORD code = 12345;
+    if (ok) GetExitCodeProcess(info.hProcess, &code);
+    return code;
+  }
+  void End() {
+    if (!ok) return;
+    TerminateProcess(info.hProcess, 0);
+    WaitForSingleObject(info.hProcess, 10000);
+  }
+  ~Started() {
+    if (!ok) return;
+    End();
+    CloseHandle(info.hProcess);
+    CloseHandle(info.hThread);
+  }
+};
+
 // While it lives, the program file `exe` (a bare name) loads the libraries
 // `names` from the file a search finds, as Windows does, where Wine would
 // use its built-in copy whatever file lies beside the program. Tests that

@@ -100,17 +100,11 @@ class Worker : public ::testing::Test {
     std::wstring dir = installDir.empty() ? install_ : installDir;
     // A "\" before the closing quote would escape it: double it.
     if (!dir.empty() && dir.back() == L'\\') dir += L'\\';
-    std::wstring line = L"\"" + exe + L"\" \"" + events + L"\" \"" + dir + L"\"";
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    EXPECT_TRUE(CreateProcessW(exe.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr,
-                               cwd_.c_str(), &si, &pi));
-    DWORD waited = WaitForSingleObject(pi.hProcess, 90000);
-    EXPECT_EQ(waited, WAIT_OBJECT_0) << "the harness did not finish";
-    if (waited != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 9);
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
+    {
+      testutil::Started harness(exe, L"\"" + events + L"\" \"" + dir + L"\"", cwd_);
+      EXPECT_TRUE(harness.ok);
+      EXPECT_TRUE(harness.Wait(90000)) << "the harness did not finish";
+    }
 
     std::vector<Event> out;
     finish_.clear();
@@ -387,13 +381,8 @@ TEST_F(Worker, WaitsForItsOwnRuntimeInstallerAndWhatItHandsOverTo) {
   CreateDirectoryW(elsewhere.c_str(), nullptr);
   std::wstring exe = elsewhere + L"\\vcredist_x86.exe";
   ASSERT_TRUE(CopyFileW(testutil::FromUnixPath(TAVIRO_SLEEPER_EXE).c_str(), exe.c_str(), FALSE));
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION earlier{};
-  std::wstring line = L"\"" + exe + L"\" 60000";
-  ASSERT_TRUE(CreateProcessW(exe.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr,
-                             elsewhere.c_str(), &si, &earlier));
-  CloseHandle(earlier.hThread);
+  testutil::Started earlier(exe, L"60000", elsewhere);
+  ASSERT_TRUE(earlier.ok);
 
   SetEnvironmentVariableW(L"TAVIRO_FAKE_RUNTIME_HANDOVER", L"1");
   std::vector<Event> events = Run(Pack({
@@ -402,10 +391,9 @@ TEST_F(Worker, WaitsForItsOwnRuntimeInstallerAndWhatItHandsOverTo) {
       File(L"b.txt", "b", L"1"),
   }));
   SetEnvironmentVariableW(L"TAVIRO_FAKE_RUNTIME_HANDOVER", nullptr);
-  EXPECT_EQ(WaitForSingleObject(earlier.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT))
+  EXPECT_EQ(WaitForSingleObject(earlier.info.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT))
       << "the worker waited for a process it did not start";
-  TerminateProcess(earlier.hProcess, 0);
-  CloseHandle(earlier.hProcess);
+  earlier.End();
   std::vector<std::string> progress;
   for (const Event& e : events)
     if (e.kind == "progress") progress.push_back(e.a + " " + e.b);
@@ -484,39 +472,24 @@ TEST_F(Worker, AnswersToAFailedWrite) {
     std::wstring sleeper = testutil::FromUnixPath(TAVIRO_SLEEPER_EXE);
     // A name per case: an event left set by one case never lets the next go.
     std::wstring release = L"TaviroHolderLetsGo-" + std::wstring(k.answer, k.answer + strlen(k.answer));
-    std::wstring line = L"\"" + sleeper + L"\" 90000 \"" + install_ + L"locked.txt\" " + release;
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION holder{};
-    ASSERT_TRUE(CreateProcessW(sleeper.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr,
-                               nullptr, &si, &holder));
-    CloseHandle(holder.hThread);
-    // Until the holder has the file open, it can be opened here. A loaded
-    // machine can take seconds to start a process.
-    bool held = false;
-    for (int i = 0; i < 3000 && !held; ++i) {
-      HANDLE probe = CreateFileW((install_ + L"locked.txt").c_str(), GENERIC_READ, 0, nullptr,
-                                 OPEN_EXISTING, 0, nullptr);
-      held = probe == INVALID_HANDLE_VALUE;
-      if (!held) {
-        CloseHandle(probe);
-        Sleep(10);
-      }
+    testutil::Started holder(sleeper, L"90000 \"" + install_ + L"locked.txt\" " + release);
+    ASSERT_TRUE(holder.ok);
+    // The holder makes the event once it has the file open; one that could
+    // not open it ends. A loaded machine can take seconds to start a process.
+    HANDLE made = nullptr;
+    for (int i = 0; i < 3000 && made == nullptr && !holder.Wait(0); ++i) {
+      made = OpenEventW(SYNCHRONIZE, FALSE, release.c_str());
+      if (made == nullptr) Sleep(10);
     }
-    if (!held) {
-      TerminateProcess(holder.hProcess, 0);
-      CloseHandle(holder.hProcess);
-    }
-    ASSERT_TRUE(held) << "the holder never opened the file";
+    ASSERT_NE(made, nullptr) << "the holder never opened the file";
+    CloseHandle(made);
     SetEnvironmentVariableA("TAVIRO_HARNESS_ANSWER", k.answer);
     SetEnvironmentVariableW(L"TAVIRO_HARNESS_RETRY_EVENT", release.c_str());
     std::vector<Event> events =
         Run(Pack({File(L"locked.txt", "new", L"1"), File(L"after.txt", "after", L"1")}));
     SetEnvironmentVariableA("TAVIRO_HARNESS_ANSWER", nullptr);
     SetEnvironmentVariableW(L"TAVIRO_HARNESS_RETRY_EVENT", nullptr);
-    TerminateProcess(holder.hProcess, 0);
-    WaitForSingleObject(holder.hProcess, 10000);
-    CloseHandle(holder.hProcess);
+    holder.End();
 
     EXPECT_GE(Texts(events, "box").size(), 1u);
     EXPECT_EQ(Read(install_ + L"locked.txt"), k.target);

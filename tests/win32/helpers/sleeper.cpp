@@ -7,16 +7,15 @@
 #include <stdlib.h>
 
 int wmain(int argc, wchar_t** argv) {
-  // The event exists before the file is held, so whoever sees the file held
-  // can already set it.
-  HANDLE release = argc > 3 ? CreateEventW(nullptr, TRUE, FALSE, argv[3]) : nullptr;
-  // A test looking whether the file is held yet has it open for a moment:
-  // try again while it does.
-  HANDLE held = INVALID_HANDLE_VALUE;
-  for (int i = 0; argc > 2 && i < 3000; ++i) {
-    held = CreateFileW(argv[2], GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (held != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION) break;
-    Sleep(10);
+  HANDLE held = argc > 2 ? CreateFileW(argv[2], GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr)
+                         : INVALID_HANDLE_VALUE;
+  // The event is made only once the file is held: a test that can open it
+  // knows the file is held, without opening the file itself.
+  HANDLE release = nullptr;
+  if (argc > 3) {
+    if (held == INVALID_HANDLE_VALUE) return 1;
+    release = CreateEventW(nullptr, TRUE, FALSE, argv[3]);
   }
   DWORD ms = argc > 1 ? static_cast<DWORD>(_wtoi(argv[1])) : 30000;
   if (release != nullptr) {

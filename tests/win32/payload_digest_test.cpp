@@ -4,21 +4,17 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "payload_digest.h"
 #include "payload_resource.h"
+#include "win32_test_util.h"
 
 namespace {
 
-std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
-}
+using testutil::FromUnixPath;
+using testutil::ReadBytes;
 
 std::string Hex(const uint8_t* bytes, size_t size) {
   static const char kHex[] = "0123456789abcdef";
@@ -47,8 +43,8 @@ std::string Sha256Hex(const std::vector<uint8_t>& bytes, std::vector<uint32_t>* 
 TEST(PayloadDigest, AgreesWithTheDigestsTaviroPackRecorded) {
   for (const char* container : {TAVIRO_FIXTURE_PAYLOAD, TAVIRO_DEMO_PAYLOAD}) {
     SCOPED_TRACE(container);
-    std::vector<uint8_t> bytes = ReadFile(container);
-    std::vector<uint8_t> recorded = ReadFile(std::string(container) + ".sha256");
+    std::vector<uint8_t> bytes = ReadBytes(FromUnixPath(container));
+    std::vector<uint8_t> recorded = ReadBytes(FromUnixPath(std::string(container) + ".sha256"));
     ASSERT_FALSE(bytes.empty());
     ASSERT_EQ(recorded.size(), kPayloadDigestBytes);
     EXPECT_EQ(Sha256Hex(bytes), Hex(recorded.data(), recorded.size()));
@@ -74,7 +70,7 @@ TEST(PayloadDigest, MatchesKnownValuesAcrossPieces) {
 TEST(PayloadDigest, RecordedDigestOfTheModuleMatchesItsPayload) {
   uint8_t recorded[kPayloadDigestBytes];
   ASSERT_TRUE(ReadRecordedPayloadDigest(recorded));
-  std::vector<uint8_t> file = ReadFile(std::string(TAVIRO_FIXTURE_PAYLOAD) + ".sha256");
+  std::vector<uint8_t> file = ReadBytes(FromUnixPath(std::string(TAVIRO_FIXTURE_PAYLOAD) + ".sha256"));
   EXPECT_EQ(Hex(recorded, sizeof recorded), Hex(file.data(), file.size()));
   PayloadContainer c;
   ASSERT_TRUE(OpenPayloadContainer(&c));
@@ -85,8 +81,8 @@ TEST(PayloadDigest, RecordedDigestOfTheModuleMatchesItsPayload) {
 // One flipped bit at every byte of the container, each bit in turn, is
 // refused; the untouched copy passes.
 TEST(PayloadDigest, EveryFlippedBitIsRefused) {
-  std::vector<uint8_t> bytes = ReadFile(TAVIRO_FIXTURE_PAYLOAD);
-  std::vector<uint8_t> recorded = ReadFile(std::string(TAVIRO_FIXTURE_PAYLOAD) + ".sha256");
+  std::vector<uint8_t> bytes = ReadBytes(FromUnixPath(TAVIRO_FIXTURE_PAYLOAD));
+  std::vector<uint8_t> recorded = ReadBytes(FromUnixPath(std::string(TAVIRO_FIXTURE_PAYLOAD) + ".sha256"));
   ASSERT_EQ(recorded.size(), kPayloadDigestBytes);
   PayloadContainer c;
   ASSERT_TRUE(MakePayloadContainer(bytes.data(), static_cast<uint32_t>(bytes.size()), &c, nullptr));

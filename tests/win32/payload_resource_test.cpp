@@ -4,25 +4,18 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "payload_resource.h"
+#include "win32_test_util.h"
 
 namespace {
-
-std::vector<uint8_t> ReadFixture(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
-}
 
 TEST(PayloadResource, OpensInPlaceAndWalksEveryEntry) {
   PayloadContainer c;
   ASSERT_TRUE(OpenPayloadContainer(&c));
-  std::vector<uint8_t> packed = ReadFixture(TAVIRO_FIXTURE_PAYLOAD);
+  std::vector<uint8_t> packed = testutil::ReadBytes(testutil::FromUnixPath(TAVIRO_FIXTURE_PAYLOAD));
   ASSERT_FALSE(packed.empty());
   ASSERT_EQ(c.Size, packed.size());
   EXPECT_EQ(std::vector<uint8_t>(c.Bytes, c.Bytes + c.Size), packed);

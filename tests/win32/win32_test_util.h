@@ -4,15 +4,16 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace testutil {
 
 // A Unix path of the build tree as Wine shows it (drive Z: is "/").
-inline std::wstring FromUnixPath(const char* unixPath) {
+inline std::wstring FromUnixPath(const std::string& unixPath) {
   std::wstring out = L"Z:";
-  for (const char* p = unixPath; *p != 0; ++p) out += *p == '/' ? L'\\' : static_cast<wchar_t>(*p);
+  for (char c : unixPath) out += c == '/' ? L'\\' : static_cast<wchar_t>(c);
   return out;
 }
 
@@ -63,6 +64,13 @@ inline std::string ReadAll(const std::wstring& path) {
 
 inline bool Exists(const std::wstring& path) {
   return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// The file's bytes; none when it is not there.
+inline std::vector<uint8_t> ReadBytes(const std::wstring& path) {
+  if (!Exists(path)) return {};
+  std::string data = ReadAll(path);
+  return std::vector<uint8_t>(data.begin(), data.end());
 }
 
 inline DWORD Attributes(const std::wstring& path) { return GetFileAttributesW(path.c_str()); }

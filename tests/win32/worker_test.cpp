@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "payload_digest.h"
@@ -17,6 +15,8 @@
 
 using testutil::Exists;
 using testutil::Narrow;
+using testutil::ReadAll;
+using testutil::ReadBytes;
 
 namespace {
 
@@ -24,11 +24,6 @@ struct Event {
   std::string kind, a, b, c;
   std::string sizes;  // of the TAVIRO_WATCH files, at a status or a box
 };
-
-std::string Read(const std::wstring& path) {
-  std::ifstream in(path.c_str(), std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 std::u16string U16(const std::wstring& w) { return std::u16string(w.begin(), w.end()); }
 
@@ -43,11 +38,6 @@ std::vector<uint8_t> Pack(const std::vector<PayloadFile>& files) {
   PayloadWriter writer;
   for (const PayloadFile& f : files) EXPECT_TRUE(writer.Add(f, nullptr));
   return writer.Bytes();
-}
-
-std::vector<uint8_t> ReadBytes(const std::wstring& path) {
-  std::string s = Read(path);
-  return std::vector<uint8_t>(s.begin(), s.end());
 }
 
 class Worker : public ::testing::Test {
@@ -109,7 +99,7 @@ class Worker : public ::testing::Test {
     std::vector<Event> out;
     finish_.clear();
     exit_ = -1;
-    std::istringstream lines(Read(events));
+    std::istringstream lines(ReadAll(events));
     for (std::string l; std::getline(lines, l);) {
       Event e;
       std::istringstream fields(l);
@@ -202,7 +192,7 @@ TEST_F(Worker, DemoPayloadWritesOrSkipsTheRuntimeLibraries) {
   for (const wchar_t* f : {L"bin\\QmCore.dll", L"bin\\QmRender.dll", L"bin\\QmNet.dll",
                            L"bin\\QmStore.dll", L"Quelmar.exe", L"UnInstall.exe"})
     EXPECT_TRUE(Exists(install_ + f)) << Narrow(f);
-  EXPECT_EQ(Read(install_ + L"Tmp\\note.txt"), "\xC7\xEB\xCE\xF0\xC9\xBE\xB3\xFD\xB4\xCB\xCE\xC4\xBC\xFE\xBC\xD0");
+  EXPECT_EQ(ReadAll(install_ + L"Tmp\\note.txt"), "\xC7\xEB\xCE\xF0\xC9\xBE\xB3\xFD\xB4\xCB\xCE\xC4\xBC\xFE\xBC\xD0");
   EXPECT_TRUE(Exists(cwd_ + L"\\Microsoft.VC90.CRT.manifest"));
   EXPECT_TRUE(Exists(cwd_ + L"\\vcredist_x86.exe"));
   EXPECT_TRUE(Exists(sys + L"\\msvcr90.dll"));
@@ -246,8 +236,8 @@ TEST_F(Worker, RuntimeLibraryNamesOutsideTheSystemFolderAreWritten) {
   }));
   if (placed) DeleteFileW(systemCopy.c_str());
   EXPECT_EQ(Positions(events), (std::vector<int>{50, 100}));
-  EXPECT_EQ(Read(install_ + L"msvcr90.dll"), "the product's own");
-  EXPECT_EQ(Read(install_ + L"bin\\msvcr90.dll"), "in a sub-folder");
+  EXPECT_EQ(ReadAll(install_ + L"msvcr90.dll"), "the product's own");
+  EXPECT_EQ(ReadAll(install_ + L"bin\\msvcr90.dll"), "in a sub-folder");
 }
 
 TEST_F(Worker, EmptyContainerGoesStraightToTheShortcuts) {
@@ -282,27 +272,27 @@ TEST_F(Worker, WritesEachEntryThenReportsItInOrder) {
   EXPECT_EQ(Texts(events, "box").size(), 0u);
   EXPECT_EQ(events.back().kind, "done");
 
-  EXPECT_EQ(Read(install_ + L"bin\\a.dll"), "AAAA");
+  EXPECT_EQ(ReadAll(install_ + L"bin\\a.dll"), "AAAA");
   // The doubled separator of an empty sub-folder lands in InstallDir itself.
-  EXPECT_EQ(Read(install_ + L"Quelmar.exe"), "main program");
+  EXPECT_EQ(ReadAll(install_ + L"Quelmar.exe"), "main program");
   EXPECT_TRUE(Exists(install_ + L"Tmp\\deep\\note.txt"));
   // Wine reports the archive bit on every file, whatever is set.
   EXPECT_EQ(testutil::Attributes(install_ + L"secret.txt") & ~FILE_ATTRIBUTE_ARCHIVE,
             static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
-  EXPECT_EQ(Read(cwd_ + L"\\loose.txt"), "not a library");
+  EXPECT_EQ(ReadAll(cwd_ + L"\\loose.txt"), "not a library");
 }
 
 TEST_F(Worker, SelfRegistrationReportsByItsOutcome) {
   RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\TaviroTest");
   std::vector<uint8_t> payload = Pack({
       // A library's own dependencies are found in its folder.
-      File(L"taviro_sibling.dll", Read(testutil::FromUnixPath(TAVIRO_SIBLING_DLL)), L"1", L"bin"),
-      File(L"needs_sibling.dll", Read(testutil::FromUnixPath(TAVIRO_REGISTER_SIBLING_DLL)), L"1", L"bin", L"true"),
-      File(L"good.dll", Read(testutil::FromUnixPath(TAVIRO_REGISTER_OK_DLL)), L"1", L"bin", L"true"),
+      File(L"taviro_sibling.dll", ReadAll(testutil::FromUnixPath(TAVIRO_SIBLING_DLL)), L"1", L"bin"),
+      File(L"needs_sibling.dll", ReadAll(testutil::FromUnixPath(TAVIRO_REGISTER_SIBLING_DLL)), L"1", L"bin", L"true"),
+      File(L"good.dll", ReadAll(testutil::FromUnixPath(TAVIRO_REGISTER_OK_DLL)), L"1", L"bin", L"true"),
       File(L"notalib.dll", "plain text", L"1", L"bin", L"true"),
-      File(L"failing.dll", Read(testutil::FromUnixPath(TAVIRO_REGISTER_FAIL_DLL)), L"1", L"bin", L"true"),
-      File(L"unflagged.dll", Read(testutil::FromUnixPath(TAVIRO_REGISTER_OK_DLL)), L"1", L"bin", L"TRUE"),
-      File(L"noentry.dll", Read(testutil::FromUnixPath(TAVIRO_REGISTER_NONE_DLL)), L"1", L"bin", L"true"),
+      File(L"failing.dll", ReadAll(testutil::FromUnixPath(TAVIRO_REGISTER_FAIL_DLL)), L"1", L"bin", L"true"),
+      File(L"unflagged.dll", ReadAll(testutil::FromUnixPath(TAVIRO_REGISTER_OK_DLL)), L"1", L"bin", L"TRUE"),
+      File(L"noentry.dll", ReadAll(testutil::FromUnixPath(TAVIRO_REGISTER_NONE_DLL)), L"1", L"bin", L"true"),
   });
   std::vector<Event> events = Run(payload);
   EXPECT_EQ(Texts(events, "status"),
@@ -330,7 +320,7 @@ TEST_F(Worker, SelfRegistrationReportsByItsOutcome) {
 }
 
 TEST_F(Worker, HoldsWhileTheRuntimeInstallerRuns) {
-  const std::string runtime = Read(testutil::FromUnixPath(TAVIRO_FAKE_RUNTIME_EXE));
+  const std::string runtime = ReadAll(testutil::FromUnixPath(TAVIRO_FAKE_RUNTIME_EXE));
   std::vector<uint8_t> payload = Pack({
       File(L"a.txt", "a", L"1"),
       File(L"vcredist_x86.exe", runtime, L"0"),
@@ -363,7 +353,7 @@ TEST_F(Worker, EveryEntryOfTheCurrentFolderIsOpened) {
   SetEnvironmentVariableW(L"TAVIRO_FAKE_RUNTIME_MS", L"0");
   std::vector<Event> events = Run(Pack({
       File(L"a.txt", "a", L"1"),
-      File(L"opened.exe", Read(testutil::FromUnixPath(TAVIRO_FAKE_RUNTIME_EXE)), L"0"),
+      File(L"opened.exe", ReadAll(testutil::FromUnixPath(TAVIRO_FAKE_RUNTIME_EXE)), L"0"),
   }));
   EXPECT_EQ(events.back().kind, "done");
   // It leaves its marker in the folder it was started in, the harness's.
@@ -387,7 +377,7 @@ TEST_F(Worker, WaitsForItsOwnRuntimeInstallerAndWhatItHandsOverTo) {
   SetEnvironmentVariableW(L"TAVIRO_FAKE_RUNTIME_HANDOVER", L"1");
   std::vector<Event> events = Run(Pack({
       File(L"a.txt", "a", L"1"),
-      File(L"vcredist_x86.exe", Read(testutil::FromUnixPath(TAVIRO_FAKE_RUNTIME_EXE)), L"0"),
+      File(L"vcredist_x86.exe", ReadAll(testutil::FromUnixPath(TAVIRO_FAKE_RUNTIME_EXE)), L"0"),
       File(L"b.txt", "b", L"1"),
   }));
   SetEnvironmentVariableW(L"TAVIRO_FAKE_RUNTIME_HANDOVER", nullptr);
@@ -435,8 +425,8 @@ TEST_F(Worker, FailedWritesAreReportedAndTheNextEntryFollows) {
   EXPECT_EQ(statuses[3], "正在复制文件 " + std::string(94, 'n') + "…" + std::string(93, 'n') + " ...");
   EXPECT_EQ(statuses[4], "正在复制文件 after.txt ...");
   EXPECT_EQ(Positions(events), (std::vector<int>{20, 40, 60, 80, 100}));
-  EXPECT_EQ(Read(install_ + L"locked.txt"), "old");
-  EXPECT_EQ(Read(install_ + L"after.txt"), "after");
+  EXPECT_EQ(ReadAll(install_ + L"locked.txt"), "old");
+  EXPECT_EQ(ReadAll(install_ + L"after.txt"), "after");
   ExpectNoTemporaryFile(base_ + L"\\install");
   EXPECT_EQ(finish_.substr(0, finish_.find("\\r")), "安装未能全部完成，以下项目失败：");
   EXPECT_NE(finish_.find("\\r\\nlocked.txt：写入失败，文件正被其他程序使用\\r\\n"), std::string::npos)
@@ -492,7 +482,7 @@ TEST_F(Worker, AnswersToAFailedWrite) {
     holder.End();
 
     EXPECT_GE(Texts(events, "box").size(), 1u);
-    EXPECT_EQ(Read(install_ + L"locked.txt"), k.target);
+    EXPECT_EQ(ReadAll(install_ + L"locked.txt"), k.target);
     EXPECT_EQ(Exists(install_ + L"after.txt"), k.after);
     std::vector<std::string> statuses = Texts(events, "status");
     EXPECT_EQ(std::count(statuses.begin(), statuses.end(), "正在创建快捷方式..."), k.integrated ? 1 : 0);
@@ -524,7 +514,7 @@ TEST_F(Worker, TheRuntimeInstallersOutcomeIsReported) {
     SCOPED_TRACE(Narrow(k.exitCode) + (k.isProgram ? "" : " not a program"));
     DeleteFileW((cwd_ + L"\\vcredist_x86.exe").c_str());
     SetEnvironmentVariableW(L"TAVIRO_FAKE_RUNTIME_EXIT", k.exitCode);
-    std::string runtime = k.isProgram ? Read(testutil::FromUnixPath(TAVIRO_FAKE_RUNTIME_EXE))
+    std::string runtime = k.isProgram ? ReadAll(testutil::FromUnixPath(TAVIRO_FAKE_RUNTIME_EXE))
                                       : std::string("not a program");
     std::vector<Event> events = Run(Pack({File(L"vcredist_x86.exe", runtime, L"0")}));
     EXPECT_EQ(events.back().kind, "done");
@@ -591,9 +581,9 @@ TEST_F(Worker, AFullDriveKeepsTheEarlierFilesWhole) {
                                   true, dir);
   EXPECT_EQ(Texts(events, "box"),
             (std::vector<std::string>{"提示|写文件Quelmar.exe失败" + kRetryLine + "|none"}));
-  EXPECT_EQ(Read(dir + L"Quelmar.exe"), earlierMain);
-  EXPECT_EQ(Read(dir + L"bin\\QmCore.dll"), newLib);
-  EXPECT_EQ(Read(dir + L"note.txt"), "note");
+  EXPECT_EQ(ReadAll(dir + L"Quelmar.exe"), earlierMain);
+  EXPECT_EQ(ReadAll(dir + L"bin\\QmCore.dll"), newLib);
+  EXPECT_EQ(ReadAll(dir + L"note.txt"), "note");
   ExpectNoTemporaryFile(dir + L".");
   ExpectNoTemporaryFile(dir + L"bin");
   EXPECT_EQ(finish_, "安装未能全部完成，以下项目失败：\\r\\nQuelmar.exe：写入失败，磁盘空间不足");
@@ -672,7 +662,7 @@ TEST_F(Worker, LargePayloadShowsItsCheck) {
   EXPECT_EQ(positions[9], 100);
   EXPECT_EQ(positions[10], 0);
   EXPECT_EQ(std::vector<int>(positions.end() - 2, positions.end()), (std::vector<int>{50, 100}));
-  EXPECT_EQ(Read(install_ + L"big.bin").size(), big.size());
+  EXPECT_EQ(ReadAll(install_ + L"big.bin").size(), big.size());
   EXPECT_EQ(events.back().kind, "done");
 }
 

@@ -5,6 +5,7 @@
 #include <tlhelp32.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,16 @@ inline std::vector<std::wstring> Listing(const std::wstring& folder) {
   FindClose(find);
   return names;
 }
+
+// Whether with-tiny-drives.sh has mapped its small volumes as drives T: and
+// U:; the cases that need them skip with kNoTinyDrives otherwise.
+inline bool HaveTinyDrives() {
+  const char* drives = getenv("TAVIRO_TINY_DRIVES");
+  return drives != nullptr && std::string(drives) == "T: U:";
+}
+constexpr char kNoTinyDrives[] =
+    "no small drives: run by tests/win32/with-tiny-drives.sh as root "
+    "(mounting a tmpfs is not permitted here)";
 
 // Now, in FILETIME units: what "started since" compares with.
 inline ULONGLONG Now() {

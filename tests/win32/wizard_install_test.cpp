@@ -138,10 +138,7 @@ TEST(FolderPage, ProposesTheWindowsDriveAndTakesOnlyUsableFolders) {
 // Drives T: (64 KiB) and U: (1 MiB) are small tmpfs volumes that
 // with-tiny-drives.sh maps into the prefix where mounting is permitted.
 TEST(FolderPage, TooLittleSpaceIsRefusedWithTheSizes) {
-  const char* drives = getenv("TAVIRO_TINY_DRIVES");
-  if (drives == nullptr || std::string(drives) != "T: U:")
-    GTEST_SKIP() << "no small drives: run by tests/win32/with-tiny-drives.sh as root "
-                    "(mounting a tmpfs is not permitted here)";
+  if (!testutil::HaveTinyDrives()) GTEST_SKIP() << testutil::kNoTinyDrives;
   FrameForTest frame;
   HWND folder = ToFolderPage();
   std::vector<std::string> seen;

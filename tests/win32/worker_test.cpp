@@ -532,10 +532,7 @@ TEST_F(Worker, TheRuntimeInstallersOutcomeIsReported) {
 // where mounting is permitted. A file that does not fit is written short:
 // that is a failed write, said as one, and the worker goes on.
 TEST_F(Worker, AFullDriveIsAFailedWrite) {
-  const char* drives = getenv("TAVIRO_TINY_DRIVES");
-  if (drives == nullptr || std::string(drives) != "T: U:")
-    GTEST_SKIP() << "no small drives: run by tests/win32/with-tiny-drives.sh as root "
-                    "(mounting a tmpfs is not permitted here)";
+  if (!testutil::HaveTinyDrives()) GTEST_SKIP() << testutil::kNoTinyDrives;
   const std::wstring dir = L"T:\\worker-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
   std::vector<Event> events = Run(Pack({
       File(L"big.bin", std::string(200 * 1024, 'b'), L"1"),
@@ -553,10 +550,7 @@ TEST_F(Worker, AFullDriveIsAFailedWrite) {
 // what does not fit fails, the earlier file stays whole, nothing cut is
 // left under a target name.
 TEST_F(Worker, AFullDriveKeepsTheEarlierFilesWhole) {
-  const char* drives = getenv("TAVIRO_TINY_DRIVES");
-  if (drives == nullptr || std::string(drives) != "T: U:")
-    GTEST_SKIP() << "no small drives: run by tests/win32/with-tiny-drives.sh as root "
-                    "(mounting a tmpfs is not permitted here)";
+  if (!testutil::HaveTinyDrives()) GTEST_SKIP() << testutil::kNoTinyDrives;
   const wchar_t drive[] = L"U:\\";
   const std::wstring dir = std::wstring(drive) + L"Taviro\\";
   testutil::RemoveTree(dir.substr(0, dir.size() - 1));

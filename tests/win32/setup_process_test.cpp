@@ -5,8 +5,7 @@
 
 
 #include "file_system.h"
-#include "payload_digest.h"
-#include "payload_writer.h"
+#include "payload_test_util.h"
 #include "resource_ids.h"
 #include "win32_test_util.h"
 
@@ -148,16 +147,9 @@ class SetupToFinish : public SetupProcess {
   }
   // Copies the built program into base_ with these DAT resources put in,
   // and makes that copy, run in base_, the program of the test.
-  void UseCopyWith(const std::vector<std::pair<int, std::vector<uint8_t>>>& resources) {
+  void UseCopyWith(const testutil::Resources& resources) {
     std::wstring exe = base_ + L"\\setup.exe";
-    ASSERT_TRUE(CopyFileW(testutil::FromUnixPath(TAVIRO_SETUP_EXE).c_str(), exe.c_str(), FALSE));
-    HANDLE update = BeginUpdateResourceW(exe.c_str(), FALSE);
-    ASSERT_NE(update, nullptr);
-    for (const auto& r : resources)
-      ASSERT_TRUE(UpdateResourceW(update, L"DAT", MAKEINTRESOURCEW(r.first), 2052,
-                                  const_cast<uint8_t*>(r.second.data()),
-                                  static_cast<DWORD>(r.second.size())));
-    ASSERT_TRUE(EndUpdateResourceW(update, FALSE));
+    ASSERT_TRUE(testutil::CopyWithResources(testutil::FromUnixPath(TAVIRO_SETUP_EXE), exe, resources));
     program_ = exe;
     currentFolder_ = base_;
   }
@@ -263,37 +255,29 @@ TEST(DamagedPayload, EndsBeforeTheWelcomePage) {
   std::wstring base = L"C:\\taviro-damaged-" + std::to_wstring(GetCurrentProcessId());
   testutil::RemoveTree(base);
   CreateDirectoryW(base.c_str(), nullptr);
-  PayloadWriter writer;
-  ASSERT_TRUE(writer.Add(PayloadFile{u"a.txt", u"", u"", u"1", u"", {'a'}}, nullptr));
-  std::vector<uint8_t> good = writer.Bytes();
-  PayloadWriter escaping;
-  ASSERT_TRUE(escaping.Add(PayloadFile{u"..\\..\\evil.txt", u"", u"", u"1", u"", {'e'}}, nullptr));
+  std::vector<uint8_t> good = testutil::Pack({testutil::File(L"a.txt", "a", L"1")});
+  std::vector<uint8_t> escaping = testutil::Pack({testutil::File(L"..\\..\\evil.txt", "e", L"1")});
   struct Case {
     const char* what;
     std::vector<uint8_t> payload;
     bool withResource;
   } const cases[] = {
       {"cut short", std::vector<uint8_t>(good.begin(), good.end() - 1), true},
-      {"a name that leaves its folder", escaping.Bytes(), true},
+      {"a name that leaves its folder", escaping, true},
       {"no payload", {}, false},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     std::wstring exe = base + L"\\setup.exe";
-    ASSERT_TRUE(CopyFileW(testutil::FromUnixPath(TAVIRO_SETUP_EXE).c_str(), exe.c_str(), FALSE));
-    // Without a payload: no resources at all (Wine's UpdateResourceW does
-    // not delete one); the check comes before anything else needs them.
-    HANDLE update = BeginUpdateResourceW(exe.c_str(), !k.withResource);
-    ASSERT_NE(update, nullptr);
-    if (k.withResource) {
-      ASSERT_TRUE(UpdateResourceW(update, L"DAT", MAKEINTRESOURCEW(114), 2052,
-                                  const_cast<uint8_t*>(k.payload.data()),
-                                  static_cast<DWORD>(k.payload.size())));
-    }
-    ASSERT_TRUE(EndUpdateResourceW(update, FALSE));
+    // Without a payload: no resources at all; the check comes before
+    // anything else needs them.
+    testutil::Resources resources;
+    if (k.withResource) resources.push_back({kPayloadResourceId, k.payload});
+    ASSERT_TRUE(testutil::CopyWithResources(testutil::FromUnixPath(TAVIRO_SETUP_EXE), exe, resources,
+                                            !k.withResource));
     HMODULE image = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(image, nullptr);
-    EXPECT_EQ(FindResourceExW(image, L"DAT", MAKEINTRESOURCEW(114), 2052) != nullptr, k.withResource);
+    EXPECT_EQ(FindResourceExW(image, L"DAT", MAKEINTRESOURCEW(kPayloadResourceId), kResourceLanguage) != nullptr, k.withResource);
     FreeLibrary(image);
 
     std::wstring line = L"\"" + exe + L"\"";
@@ -339,7 +323,7 @@ class SetupWithWrongDigest : public SetupToFinish {
  protected:
   void SetUp() override {
     MakeBase();
-    UseCopyWith({{115, std::vector<uint8_t>(kPayloadDigestBytes, 0)}});
+    UseCopyWith({{kPayloadDigestResourceId, std::vector<uint8_t>(kPayloadDigestBytes, 0)}});
     SetupProcess::SetUp();
   }
 };
@@ -366,20 +350,13 @@ class SetupWaitingForRuntime : public SetupToFinish {
  protected:
   void SetUp() override {
     MakeBase();
-    PayloadWriter writer;
-    auto add = [&](const char16_t* name, const std::string& data, const char16_t* location) {
-      EXPECT_TRUE(writer.Add(PayloadFile{name, u"", u"", location, u"",
-                                         std::vector<uint8_t>(data.begin(), data.end())},
-                             nullptr));
-    };
-    add(u"Quelmar.exe", "main", u"1");
-    add(u"vcredist_x86.exe", testutil::ReadAll(testutil::FromUnixPath(TAVIRO_FAKE_RUNTIME_EXE)), u"0");
-    add(u"after.txt", "after", u"1");
-    std::vector<uint8_t> payload = writer.Bytes();
-    std::vector<uint8_t> digest(kPayloadDigestBytes);
-    ASSERT_TRUE(ComputeSha256(payload.data(), static_cast<uint32_t>(payload.size()), digest.data(),
-                              nullptr, nullptr));
-    UseCopyWith({{114, payload}, {115, digest}});
+    std::vector<uint8_t> payload = testutil::Pack({
+        testutil::File(L"Quelmar.exe", "main", L"1"),
+        testutil::File(L"vcredist_x86.exe",
+                       testutil::ReadAll(testutil::FromUnixPath(TAVIRO_FAKE_RUNTIME_EXE)), L"0"),
+        testutil::File(L"after.txt", "after", L"1"),
+    });
+    UseCopyWith({{kPayloadResourceId, payload}, {kPayloadDigestResourceId, testutil::DigestOf(payload)}});
     // Inherited by the setup program and by the runtime installer it starts.
     SetEnvironmentVariableW(L"TAVIRO_FAKE_RUNTIME_MS", L"forever");
     SetupProcess::SetUp();

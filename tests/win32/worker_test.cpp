@@ -9,12 +9,14 @@
 #include <cstring>
 #include <sstream>
 
-#include "payload_digest.h"
-#include "payload_writer.h"
+#include "payload_test_util.h"
 #include "win32_test_util.h"
 
+using testutil::DigestOf;
 using testutil::Exists;
+using testutil::File;
 using testutil::Narrow;
+using testutil::Pack;
 using testutil::ReadAll;
 using testutil::ReadBytes;
 
@@ -24,21 +26,6 @@ struct Event {
   std::string kind, a, b, c;
   std::string sizes;  // of the TAVIRO_WATCH files, at a status or a box
 };
-
-std::u16string U16(const std::wstring& w) { return std::u16string(w.begin(), w.end()); }
-
-PayloadFile File(const std::wstring& name, const std::string& data, const std::wstring& location,
-                 const std::wstring& subfolder = L"", const std::wstring& reg = L"",
-                 const std::wstring& hidden = L"") {
-  return PayloadFile{U16(name), U16(reg), U16(hidden), U16(location), U16(subfolder),
-                     std::vector<uint8_t>(data.begin(), data.end())};
-}
-
-std::vector<uint8_t> Pack(const std::vector<PayloadFile>& files) {
-  PayloadWriter writer;
-  for (const PayloadFile& f : files) EXPECT_TRUE(writer.Add(f, nullptr));
-  return writer.Bytes();
-}
 
 class Worker : public ::testing::Test {
  protected:
@@ -58,14 +45,6 @@ class Worker : public ::testing::Test {
     testutil::RemoveTree(base_);
   }
 
-  // The payload's SHA-256 as its DAT/115 resource beside it.
-  static std::vector<uint8_t> DigestOf(const std::vector<uint8_t>& payload) {
-    std::vector<uint8_t> digest(kPayloadDigestBytes);
-    EXPECT_TRUE(ComputeSha256(payload.data(), static_cast<uint32_t>(payload.size()), digest.data(),
-                              nullptr, nullptr));
-    return digest;
-  }
-
   // Runs the harness with `payload` as its DAT/114 resource and its digest
   // (or `digest_` when a case sets one) as DAT/115; neither when
   // `withResource` is false. Returns its events.
@@ -73,20 +52,13 @@ class Worker : public ::testing::Test {
                          const std::wstring& installDir = L"") {
     std::wstring exe = cwd_ + L"\\harness.exe";
     std::wstring events = base_ + L"\\events.txt";
-    EXPECT_TRUE(CopyFileW(testutil::FromUnixPath(TAVIRO_HARNESS_EXE).c_str(), exe.c_str(), FALSE));
+    testutil::Resources resources;
     if (withResource) {
-      HANDLE update = BeginUpdateResourceW(exe.c_str(), FALSE);
-      EXPECT_NE(update, nullptr);
-      EXPECT_TRUE(UpdateResourceW(update, L"DAT", MAKEINTRESOURCEW(114), 2052,
-                                  const_cast<uint8_t*>(payload.data()),
-                                  static_cast<DWORD>(payload.size())));
+      resources.push_back({kPayloadResourceId, payload});
       std::vector<uint8_t> digest = digest_.empty() ? DigestOf(payload) : digest_;
-      if (digest != kNoDigest) {
-        EXPECT_TRUE(UpdateResourceW(update, L"DAT", MAKEINTRESOURCEW(115), 2052, digest.data(),
-                                    static_cast<DWORD>(digest.size())));
-      }
-      EXPECT_TRUE(EndUpdateResourceW(update, FALSE));
+      if (digest != kNoDigest) resources.push_back({kPayloadDigestResourceId, digest});
     }
+    EXPECT_TRUE(testutil::CopyWithResources(testutil::FromUnixPath(TAVIRO_HARNESS_EXE), exe, resources));
     std::wstring dir = installDir.empty() ? install_ : installDir;
     // A "\" before the closing quote would escape it: double it.
     if (!dir.empty() && dir.back() == L'\\') dir += L'\\';

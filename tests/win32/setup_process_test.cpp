@@ -137,9 +137,7 @@ class SetupToFinish : public SetupProcess {
     SetupProcess::SetUp();
   }
   void MakeBase() {
-    base_ = L"C:\\taviro-finish-" + std::to_wstring(GetCurrentProcessId());
-    testutil::RemoveTree(base_);
-    CreateDirectoryW(base_.c_str(), nullptr);
+    base_ = testutil::Scratch(L"finish");
   }
   void TearDown() override {
     SetupProcess::TearDown();
@@ -217,24 +215,14 @@ TEST_F(SetupToFinish, FinishWithTheLaunchBoxStartsTheInstalledProgram) {
 class PlantedLibraries : public SetupToFinish {
  protected:
   void SetUp() override {
-    const std::wstring folder = L"C:\\taviro-planted-" + std::to_wstring(GetCurrentProcessId());
-    testutil::RemoveTree(folder);
-    CreateDirectoryW(folder.c_str(), nullptr);
-    folder_ = folder;
-    program_ = folder + L"\\planted-setup.exe";
+    MakeBase();
+    program_ = base_ + L"\\planted-setup.exe";
     ASSERT_TRUE(CopyFileW(testutil::FromUnixPath(TAVIRO_SETUP_EXE).c_str(), program_.c_str(), FALSE));
-    for (const wchar_t* name : kNames)
-      ASSERT_TRUE(CopyFileW(testutil::FromUnixPath(TAVIRO_MARKER_DLL).c_str(),
-                            (folder + L"\\" + name).c_str(), FALSE));
-    SetupToFinish::SetUp();
-  }
-  void TearDown() override {
-    SetupToFinish::TearDown();
-    testutil::RemoveTree(folder_);
+    for (const wchar_t* name : kNames) ASSERT_TRUE(testutil::Plant(base_, name));
+    SetupProcess::SetUp();
   }
   static constexpr const wchar_t* kNames[] = {L"RICHED32.DLL", L"riched20.dll", L"usp10.dll",
                                               L"msimg32.dll"};
-  std::wstring folder_;
   testutil::PreferPlantedLibraries overrides_{
       L"planted-setup.exe", {L"riched32", L"riched20", L"usp10", L"msimg32"}};
 };
@@ -244,7 +232,7 @@ TEST_F(PlantedLibraries, AWholeInstallationLoadsNoneOfThem) {
   PressWhenThere(IDOK);
   EXPECT_EQ(ExitCode(), 0u);
   std::wstring loaded;
-  for (const std::wstring& name : testutil::Listing(folder_))
+  for (const std::wstring& name : testutil::Listing(base_))
     if (name.size() > 7 && name.compare(name.size() - 7, 7, L".loaded") == 0) loaded += name + L" ";
   EXPECT_EQ(testutil::Narrow(loaded), "");
 }
@@ -252,9 +240,7 @@ TEST_F(PlantedLibraries, AWholeInstallationLoadsNoneOfThem) {
 // A copy of the program with a damaged or missing payload: the box comes
 // before any window of the wizard, and the program ends with exit code 1.
 TEST(DamagedPayload, EndsBeforeTheWelcomePage) {
-  std::wstring base = L"C:\\taviro-damaged-" + std::to_wstring(GetCurrentProcessId());
-  testutil::RemoveTree(base);
-  CreateDirectoryW(base.c_str(), nullptr);
+  std::wstring base = testutil::Scratch(L"damaged");
   std::vector<uint8_t> good = testutil::Pack({testutil::File(L"a.txt", "a", L"1")});
   std::vector<uint8_t> escaping = testutil::Pack({testutil::File(L"..\\..\\evil.txt", "e", L"1")});
   struct Case {

@@ -44,9 +44,7 @@ std::wstring ProcessName(DWORD id) {
 // administrator rights), the direct one this process.
 TEST(ShellLaunch, TheProgramStartsOnceAndTheRouteSaysWhoStartedIt) {
   ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
-  std::wstring dir = L"C:\\taviro-launch-" + std::to_wstring(GetCurrentProcessId());
-  testutil::RemoveTree(dir);
-  CreateDirectoryW(dir.c_str(), nullptr);
+  std::wstring dir = testutil::Scratch(L"launch");
   std::wstring name = L"launched-" + std::to_wstring(GetCurrentProcessId()) + L".exe";
   std::wstring program = dir + L"\\" + name;
   ASSERT_TRUE(CopyFileW(testutil::FromUnixPath(TAVIRO_SLEEPER_EXE).c_str(), program.c_str(), FALSE));

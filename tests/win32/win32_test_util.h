@@ -40,6 +40,23 @@ inline void RemoveTree(const std::wstring& folder) {
   RemoveDirectoryW(folder.c_str());
 }
 
+// An empty folder C:\taviro-WHAT-PID for a test, whatever an earlier run
+// left there.
+inline std::wstring Scratch(const wchar_t* what) {
+  std::wstring dir = L"C:\\taviro-" + std::wstring(what) + L"-" + std::to_wstring(GetCurrentProcessId());
+  RemoveTree(dir);
+  CreateDirectoryW(dir.c_str(), nullptr);
+  return dir;
+}
+
+#ifdef TAVIRO_MARKER_DLL
+// A copy of the marker library under `name` in `folder`; loaded, it leaves
+// NAME.loaded beside itself.
+inline bool Plant(const std::wstring& folder, const std::wstring& name) {
+  return CopyFileW(FromUnixPath(TAVIRO_MARKER_DLL).c_str(), (folder + L"\\" + name).c_str(), FALSE) != 0;
+}
+#endif
+
 inline bool WriteFile(const std::wstring& path, const std::string& data) {
   HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -35,13 +35,6 @@ HWND ToShortcutPage() {
   return gWizard.ShortcutPage;
 }
 
-std::wstring Scratch(const wchar_t* what) {
-  std::wstring dir = L"C:\\taviro-" + std::wstring(what) + L"-" + std::to_wstring(GetCurrentProcessId());
-  RemoveTree(dir);
-  CreateDirectoryW(dir.c_str(), nullptr);
-  return dir;
-}
-
 const char kRootFolder[] = "提示|请选择一个文件夹，不要直接安装到磁盘根目录!";
 const char kLongFolder[] = "提示|安装目录路径太长，请选择较短的路径!";
 const char kBadGroup[] = "提示|快捷方式目录名称无效!";

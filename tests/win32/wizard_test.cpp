@@ -16,6 +16,7 @@ using testutil::Click;
 using testutil::Exists;
 using testutil::FrameForTest;
 using testutil::Narrow;
+using testutil::Plant;
 using testutil::Pump;
 using testutil::VisiblePage;
 
@@ -30,13 +31,6 @@ class Wizard : public ::testing::Test {
   }
   FrameForTest frame_;
 };
-
-// A copy of the marker library under `name` in `folder`; loaded, it leaves
-// NAME.loaded beside itself.
-void Plant(const std::wstring& folder, const std::wstring& name) {
-  ASSERT_TRUE(CopyFileW(testutil::FromUnixPath(TAVIRO_MARKER_DLL).c_str(),
-                        (folder + L"\\" + name).c_str(), FALSE));
-}
 
 TEST_F(Wizard, FrameStandsWhereItShouldWithTheWelcomePageFillingIt) {
   RECT r;
@@ -125,29 +119,20 @@ TEST_F(Wizard, NextShowsTheFormattedLicence) {
 // would offer a library planted beside the program: this test program,
 // copied beside a planted RICHED32.DLL, shows the licence.
 TEST(RichEditLibrary, ComesFromTheSystemFolderNotFromBesideTheProgram) {
-  const std::wstring plant = L"C:\\taviro-plant-" + std::to_wstring(GetCurrentProcessId());
-  testutil::RemoveTree(plant);
-  CreateDirectoryW(plant.c_str(), nullptr);
+  const std::wstring plant = testutil::Scratch(L"plant");
   wchar_t self[MAX_PATH];
   DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
   ASSERT_TRUE(n > 0 && n < MAX_PATH);
   const std::wstring copy = plant + L"\\licence_check.exe";
   ASSERT_TRUE(CopyFileW(self, copy.c_str(), FALSE));
-  Plant(plant, L"RICHED32.DLL");
+  ASSERT_TRUE(Plant(plant, L"RICHED32.DLL"));
 
-  std::wstring line = L"\"" + copy + L"\" --gtest_filter=Wizard.NextShowsTheFormattedLicence";
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
   testutil::PreferPlantedLibraries overrides(L"licence_check.exe", {L"riched32"});
-  ASSERT_TRUE(CreateProcessW(copy.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr,
-                             plant.c_str(), &si, &pi));
-  EXPECT_EQ(WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
-  DWORD code = 99;
-  GetExitCodeProcess(pi.hProcess, &code);
-  TerminateProcess(pi.hProcess, 99);
-  CloseHandle(pi.hProcess);
-  CloseHandle(pi.hThread);
+  testutil::Started check(copy, L"--gtest_filter=Wizard.NextShowsTheFormattedLicence", plant);
+  ASSERT_TRUE(check.ok);
+  EXPECT_TRUE(check.Wait(60000));
+  DWORD code = check.ExitCode();
+  check.End();
   EXPECT_FALSE(Exists(plant + L"\\RICHED32.DLL.loaded")) << "the planted library was loaded";
   EXPECT_EQ(code, 0u) << "the licence was not shown";
   testutil::RemoveTree(plant);
@@ -276,7 +261,7 @@ TEST(SetupStart, LibrariesBesideTheProgramAreNotFoundByName) {
   std::wstring folder(self, wcsrchr(self, L'\\'));
   const std::wstring name = L"taviro-planted-" + std::to_wstring(GetCurrentProcessId()) + L".dll";
   const std::wstring marker = folder + L"\\" + name + L".loaded";
-  Plant(folder, name);
+  ASSERT_TRUE(Plant(folder, name));
   LoadLibraryW(name.c_str());
   EXPECT_TRUE(Exists(marker)) << "before the start, a search by name finds it";
   DeleteFileW(marker.c_str());

@@ -30,9 +30,7 @@ struct Event {
 class Worker : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::wstring base = L"C:\\taviro-worker-" + std::to_wstring(GetCurrentProcessId());
-    testutil::RemoveTree(base);
-    CreateDirectoryW(base.c_str(), nullptr);
+    std::wstring base = testutil::Scratch(L"worker");
     install_ = base + L"\\install\\";
     cwd_ = base + L"\\cwd";
     CreateDirectoryW(install_.c_str(), nullptr);

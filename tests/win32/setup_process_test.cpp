@@ -266,35 +266,23 @@ TEST(DamagedPayload, EndsBeforeTheWelcomePage) {
     EXPECT_EQ(FindResourceExW(image, L"DAT", MAKEINTRESOURCEW(kPayloadResourceId), kResourceLanguage) != nullptr, k.withResource);
     FreeLibrary(image);
 
-    std::wstring line = L"\"" + exe + L"\"";
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION info{};
-    ASSERT_TRUE(CreateProcessW(exe.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr,
-                               base.c_str(), &si, &info));
-    struct Ender {  // a program left running would hold the test's output open
-      HANDLE process;
-      ~Ender() {
-        TerminateProcess(process, 9);
-        CloseHandle(process);
-      }
-    } ender{info.hProcess};
-    HWND box = WaitFor(info.dwProcessId, FindBox);
+    // Ended with the case: a program left running would hold the test's
+    // output open.
+    testutil::Started setup(exe, L"", base);
+    ASSERT_TRUE(setup.ok);
+    HWND box = WaitFor(setup.info.dwProcessId, FindBox);
     ASSERT_NE(box, nullptr) << "no box";
     wchar_t caption[32] = L"", text[128] = L"";
     GetWindowTextW(box, caption, 32);
     GetDlgItemTextW(box, 0xFFFF, text, 128);
     EXPECT_STREQ(caption, L"提示");
     EXPECT_STREQ(text, L"安装数据已损坏，无法继续安装!");
-    Found frame = {info.dwProcessId, nullptr};
+    Found frame = {setup.info.dwProcessId, nullptr};
     EnumWindows(FindFrame, reinterpret_cast<LPARAM>(&frame));
     EXPECT_EQ(frame.frame, nullptr) << "the wizard's frame is shown";
     PostMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
-    EXPECT_EQ(WaitForSingleObject(info.hProcess, 20000), WAIT_OBJECT_0);
-    DWORD code = 12345;
-    GetExitCodeProcess(info.hProcess, &code);
-    EXPECT_EQ(code, 1u);
-    CloseHandle(info.hThread);
+    EXPECT_TRUE(setup.Wait(20000));
+    EXPECT_EQ(setup.ExitCode(), 1u);
     EXPECT_EQ(testutil::Listing(base), std::vector<std::wstring>{L"setup.exe"}) << "nothing written";
     EXPECT_FALSE(testutil::Exists(L"C:\\evil.txt"));
   }

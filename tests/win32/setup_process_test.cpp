@@ -46,12 +46,17 @@ BOOL CALLBACK FindBox(HWND window, LPARAM param) {
   return TRUE;
 }
 
+// The window of `process` that `find` yields now, if any.
+HWND FindNow(DWORD process, WNDENUMPROC find) {
+  Found f = {process, nullptr};
+  EnumWindows(find, reinterpret_cast<LPARAM>(&f));
+  return f.frame;
+}
+
 // Polls `find` until it yields a window, for at most ten seconds.
 HWND WaitFor(DWORD process, WNDENUMPROC find) {
   for (int i = 0; i < 200; ++i) {
-    Found f = {process, nullptr};
-    EnumWindows(find, reinterpret_cast<LPARAM>(&f));
-    if (f.frame != nullptr) return f.frame;
+    if (HWND window = FindNow(process, find)) return window;
     Sleep(50);
   }
   return nullptr;
@@ -147,7 +152,8 @@ class SetupToFinish : public SetupProcess {
   // and makes that copy, run in base_, the program of the test.
   void UseCopyWith(const testutil::Resources& resources) {
     std::wstring exe = base_ + L"\\setup.exe";
-    ASSERT_TRUE(testutil::CopyWithResources(testutil::FromUnixPath(TAVIRO_SETUP_EXE), exe, resources));
+    ASSERT_TRUE(
+        testutil::CopyWithResources(testutil::FromUnixPath(TAVIRO_SETUP_EXE), exe, resources));
     program_ = exe;
     currentFolder_ = base_;
   }
@@ -176,9 +182,8 @@ class SetupToFinish : public SetupProcess {
     RunToProgressPage();
     // The runtime notice comes during the installation; then the finish page.
     for (int i = 0; i < 1200 && GetDlgItem(VisiblePage(frame_), IDC_LAUNCH) == nullptr; ++i) {
-      Found box = {info_.dwProcessId, nullptr};
-      EnumWindows(FindBox, reinterpret_cast<LPARAM>(&box));
-      if (box.frame != nullptr) PostMessageW(GetDlgItem(box.frame, IDOK), BM_CLICK, 0, 0);
+      if (HWND box = FindNow(info_.dwProcessId, FindBox))
+        PostMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
       Sleep(50);
     }
     ASSERT_NE(GetDlgItem(VisiblePage(frame_), IDC_LAUNCH), nullptr) << "no finish page";
@@ -259,11 +264,13 @@ TEST(DamagedPayload, EndsBeforeTheWelcomePage) {
     // anything else needs them.
     testutil::Resources resources;
     if (k.withResource) resources.push_back({kPayloadResourceId, k.payload});
-    ASSERT_TRUE(testutil::CopyWithResources(testutil::FromUnixPath(TAVIRO_SETUP_EXE), exe, resources,
-                                            !k.withResource));
+    ASSERT_TRUE(testutil::CopyWithResources(testutil::FromUnixPath(TAVIRO_SETUP_EXE), exe,
+                                            resources, !k.withResource));
     HMODULE image = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(image, nullptr);
-    EXPECT_EQ(FindResourceExW(image, L"DAT", MAKEINTRESOURCEW(kPayloadResourceId), kResourceLanguage) != nullptr, k.withResource);
+    EXPECT_EQ(FindResourceExW(image, L"DAT", MAKEINTRESOURCEW(kPayloadResourceId),
+                              kResourceLanguage) != nullptr,
+              k.withResource);
     FreeLibrary(image);
 
     // Ended with the case: a program left running would hold the test's
@@ -277,9 +284,7 @@ TEST(DamagedPayload, EndsBeforeTheWelcomePage) {
     GetDlgItemTextW(box, 0xFFFF, text, 128);
     EXPECT_STREQ(caption, L"提示");
     EXPECT_STREQ(text, L"安装数据已损坏，无法继续安装!");
-    Found frame = {setup.info.dwProcessId, nullptr};
-    EnumWindows(FindFrame, reinterpret_cast<LPARAM>(&frame));
-    EXPECT_EQ(frame.frame, nullptr) << "the wizard's frame is shown";
+    EXPECT_EQ(FindNow(setup.info.dwProcessId, FindFrame), nullptr) << "the wizard's frame is shown";
     PostMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
     EXPECT_TRUE(setup.Wait(20000));
     EXPECT_EQ(setup.ExitCode(), 1u);
@@ -330,7 +335,8 @@ class SetupWaitingForRuntime : public SetupToFinish {
                        testutil::ReadAll(testutil::FromUnixPath(TAVIRO_FAKE_RUNTIME_EXE)), L"0"),
         testutil::File(L"after.txt", "after", L"1"),
     });
-    UseCopyWith({{kPayloadResourceId, payload}, {kPayloadDigestResourceId, testutil::DigestOf(payload)}});
+    UseCopyWith(
+        {{kPayloadResourceId, payload}, {kPayloadDigestResourceId, testutil::DigestOf(payload)}});
     // Inherited by the setup program and by the runtime installer it starts.
     SetEnvironmentVariableW(L"TAVIRO_FAKE_RUNTIME_MS", L"forever");
     SetupProcess::SetUp();
@@ -344,13 +350,17 @@ class SetupWaitingForRuntime : public SetupToFinish {
     HWND notice = WaitFor(info_.dwProcessId, FindBox);
     if (notice == nullptr) return nullptr;
     PostMessageW(GetDlgItem(notice, IDOK), BM_CLICK, 0, 0);
+    return CloseUntilBox(notice, L"运行库安装程序仍在运行，确定要退出安装程序吗?");
+  }
+  // Closes the frame until a box other than `except` (one just answered,
+  // perhaps still on screen) shows, saying `text` when one is given.
+  HWND CloseUntilBox(HWND except, const wchar_t* text = nullptr) {
     for (int i = 0; i < 400; ++i) {
-      Found box = {info_.dwProcessId, nullptr};
-      EnumWindows(FindBox, reinterpret_cast<LPARAM>(&box));
-      if (box.frame != nullptr && box.frame != notice && IsWindow(box.frame)) {
-        wchar_t text[128] = L"";
-        GetDlgItemTextW(box.frame, 0xFFFF, text, 128);
-        if (wcscmp(text, L"运行库安装程序仍在运行，确定要退出安装程序吗?") == 0) return box.frame;
+      HWND box = FindNow(info_.dwProcessId, FindBox);
+      if (box != nullptr && box != except && IsWindow(box)) {
+        wchar_t shown[128] = L"";
+        GetDlgItemTextW(box, 0xFFFF, shown, 128);
+        if (text == nullptr || wcscmp(shown, text) == 0) return box;
       }
       PostMessageW(frame_, WM_CLOSE, 0, 0);
       Sleep(50);
@@ -370,14 +380,7 @@ TEST_F(SetupWaitingForRuntime, LeavingTheWaitAsksAndYesEndsWithTwo) {
   // No goes on waiting; the next close asks again.
   PostMessageW(GetDlgItem(box, IDNO), BM_CLICK, 0, 0);
   EXPECT_EQ(WaitForSingleObject(info_.hProcess, 500), static_cast<DWORD>(WAIT_TIMEOUT));
-  box = nullptr;
-  for (int i = 0; i < 100 && box == nullptr; ++i) {
-    PostMessageW(frame_, WM_CLOSE, 0, 0);
-    Sleep(50);
-    Found f = {info_.dwProcessId, nullptr};
-    EnumWindows(FindBox, reinterpret_cast<LPARAM>(&f));
-    box = f.frame;
-  }
+  box = CloseUntilBox(box);
   ASSERT_NE(box, nullptr);
   PostMessageW(GetDlgItem(box, IDYES), BM_CLICK, 0, 0);
   EXPECT_EQ(ExitCode(), 2u);

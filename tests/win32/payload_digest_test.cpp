@@ -70,7 +70,8 @@ TEST(PayloadDigest, MatchesKnownValuesAcrossPieces) {
 TEST(PayloadDigest, RecordedDigestOfTheModuleMatchesItsPayload) {
   uint8_t recorded[kPayloadDigestBytes];
   ASSERT_TRUE(ReadRecordedPayloadDigest(recorded));
-  std::vector<uint8_t> file = ReadBytes(FromUnixPath(std::string(TAVIRO_FIXTURE_PAYLOAD) + ".sha256"));
+  std::vector<uint8_t> file =
+      ReadBytes(FromUnixPath(std::string(TAVIRO_FIXTURE_PAYLOAD) + ".sha256"));
   EXPECT_EQ(Hex(recorded, sizeof recorded), Hex(file.data(), file.size()));
   PayloadContainer c;
   ASSERT_TRUE(OpenPayloadContainer(&c));
@@ -82,7 +83,8 @@ TEST(PayloadDigest, RecordedDigestOfTheModuleMatchesItsPayload) {
 // refused; the untouched copy passes.
 TEST(PayloadDigest, EveryFlippedBitIsRefused) {
   std::vector<uint8_t> bytes = ReadBytes(FromUnixPath(TAVIRO_FIXTURE_PAYLOAD));
-  std::vector<uint8_t> recorded = ReadBytes(FromUnixPath(std::string(TAVIRO_FIXTURE_PAYLOAD) + ".sha256"));
+  std::vector<uint8_t> recorded =
+      ReadBytes(FromUnixPath(std::string(TAVIRO_FIXTURE_PAYLOAD) + ".sha256"));
   ASSERT_EQ(recorded.size(), kPayloadDigestBytes);
   PayloadContainer c;
   ASSERT_TRUE(MakePayloadContainer(bytes.data(), static_cast<uint32_t>(bytes.size()), &c, nullptr));

@@ -54,7 +54,8 @@ inline bool CopyWithResources(const std::wstring& from, const std::wstring& to,
   if (update == nullptr) return false;
   for (const auto& r : resources) {
     if (!UpdateResourceW(update, L"DAT", MAKEINTRESOURCEW(r.first), kResourceLanguage,
-                         const_cast<uint8_t*>(r.second.data()), static_cast<DWORD>(r.second.size()))) {
+                         const_cast<uint8_t*>(r.second.data()),
+                         static_cast<DWORD>(r.second.size()))) {
       EndUpdateResourceW(update, TRUE);
       return false;
     }

@@ -43,7 +43,8 @@ inline void RemoveTree(const std::wstring& folder) {
 // An empty folder C:\taviro-WHAT-PID for a test, whatever an earlier run
 // left there.
 inline std::wstring Scratch(const wchar_t* what) {
-  std::wstring dir = L"C:\\taviro-" + std::wstring(what) + L"-" + std::to_wstring(GetCurrentProcessId());
+  std::wstring dir =
+      L"C:\\taviro-" + std::wstring(what) + L"-" + std::to_wstring(GetCurrentProcessId());
   RemoveTree(dir);
   CreateDirectoryW(dir.c_str(), nullptr);
   return dir;
@@ -53,7 +54,8 @@ inline std::wstring Scratch(const wchar_t* what) {
 // A copy of the marker library under `name` in `folder`; loaded, it leaves
 // NAME.loaded beside itself.
 inline bool Plant(const std::wstring& folder, const std::wstring& name) {
-  return CopyFileW(FromUnixPath(TAVIRO_MARKER_DLL).c_str(), (folder + L"\\" + name).c_str(), FALSE) != 0;
+  return CopyFileW(FromUnixPath(TAVIRO_MARKER_DLL).c_str(), (folder + L"\\" + name).c_str(),
+                   FALSE) != 0;
 }
 #endif
 

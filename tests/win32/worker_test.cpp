@@ -56,7 +56,8 @@ class Worker : public ::testing::Test {
       std::vector<uint8_t> digest = digest_.empty() ? DigestOf(payload) : digest_;
       if (digest != kNoDigest) resources.push_back({kPayloadDigestResourceId, digest});
     }
-    EXPECT_TRUE(testutil::CopyWithResources(testutil::FromUnixPath(TAVIRO_HARNESS_EXE), exe, resources));
+    EXPECT_TRUE(
+        testutil::CopyWithResources(testutil::FromUnixPath(TAVIRO_HARNESS_EXE), exe, resources));
     std::wstring dir = installDir.empty() ? install_ : installDir;
     // A "\" before the closing quote would escape it: double it.
     if (!dir.empty() && dir.back() == L'\\') dir += L'\\';

@@ -99,7 +99,7 @@ enum PayloadNameFault {
   kNameDotLevel,         // "." or ".."
   kNameColon,            // a drive or an alternate data stream
   kNameForbiddenUnit,    // below U+0020, or one of < > " | ? *
-  kNameDevice,           // CON, PRN, AUX, NUL, COM1-9, LPT1-9, with any extension
+  kNameDevice,           // CON, PRN, AUX, NUL, COM1-9, LPT1-9, CONIN$, CONOUT$, with any extension
   kNameEndsInDotOrSpace, // the file system would drop it and name another file
 };
 

@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "payload_format.h"
+#include "setup_profile.h"
 #include "text.h"
 
 enum InstallFolderVerdict {
@@ -25,3 +26,13 @@ struct FolderSpace {
 // install). `space` is filled for kFolderNoSpace.
 InstallFolderVerdict CheckInstallFolder(const TextUnit* installDir, const PayloadContainer* payload,
                                         FolderSpace* space);
+
+// The folder proposed for the installation: the Windows folder's drive,
+// then DefaultFolderTail.
+void DefaultInstallFolder(TextUnit (&folder)[kInstallDirUnits]);
+
+// A typed folder as the folder page takes it (and /D=): NormalizeInstallDir,
+// then CheckInstallFolder against the checked payload. `folder` holds the
+// normalized text for kFolderUsable.
+InstallFolderVerdict AcceptInstallFolder(const TextUnit* typed,
+                                         TextUnit (&folder)[kInstallDirUnits], FolderSpace* space);

@@ -4,6 +4,7 @@
 
 #include "install_choices.h"
 #include "install_folder.h"
+#include "payload_resource.h"
 #include "setup_profile.h"
 #include "target_path.h"
 
@@ -85,4 +86,18 @@ InstallFolderVerdict CheckInstallFolder(const TextUnit* installDir, const Payloa
     return kFolderNoSpace;
   }
   return kFolderUsable;
+}
+
+void DefaultInstallFolder(TextUnit (&folder)[kInstallDirUnits]) {
+  folder[0] = 0;
+  UINT n = GetWindowsDirectoryW(folder, kInstallDirUnits);
+  if (n == 0 || n >= kInstallDirUnits) folder[0] = 0;
+  if (TextLength(folder, kInstallDirUnits) > 3) folder[3] = 0;
+  TextAppend(folder, gSetupProfile.DefaultFolderTail);
+}
+
+InstallFolderVerdict AcceptInstallFolder(const TextUnit* typed,
+                                         TextUnit (&folder)[kInstallDirUnits], FolderSpace* space) {
+  if (!NormalizeInstallDir(typed, folder)) return kFolderInvalid;
+  return CheckInstallFolder(folder, CheckedPayload(), space);
 }

@@ -109,7 +109,8 @@ bool InstallIncomplete(const InstallReport& report) {
 }
 
 int InstallExitCode(const InstallReport& report) {
-  return InstallIncomplete(report) ? kExitIncomplete : kExitInstalled;
+  if (InstallIncomplete(report)) return kExitIncomplete;
+  return report.RestartNeeded ? kExitRestartNeeded : kExitInstalled;
 }
 
 RuntimeOutcome InterpretRuntimeExitCode(uint32_t code) {

@@ -49,8 +49,13 @@ void RecordFailure(InstallReport* report, const TextUnit* name, FailureReason re
 constexpr int kExitInstalled = 0;
 constexpr int kExitNothingInstalled = 1;  // damaged payload, the wizard could not start
 constexpr int kExitIncomplete = 2;        // installed in part, or left while waiting
+constexpr int kExitCancelled = 1602;      // left by the user before the installation
+constexpr int kExitAnotherSetup = 1618;   // another setup is running
+constexpr int kExitBadCommandLine = 1639;
+constexpr int kExitRestartNeeded = 3010;  // installed; the computer must be restarted
 
 bool InstallIncomplete(const InstallReport& report);
+// A failure outweighs a restart to come.
 int InstallExitCode(const InstallReport& report);
 
 enum RuntimeOutcome { kRuntimeSucceeded, kRuntimeNeedsRestart, kRuntimeFailed };

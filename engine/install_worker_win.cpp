@@ -12,6 +12,7 @@
 #include "payload_digest.h"
 #include "payload_resource.h"
 #include "progress.h"
+#include "setup_log.h"
 #include "setup_profile.h"
 #include "target_path.h"
 
@@ -38,6 +39,30 @@ int AskAboutWriteFailure(const TextUnit* fileName) {
   return MessageBoxW(nullptr, text, L"提示", MB_ABORTRETRYIGNORE);  // no owner: the wizard stays usable
 }
 
+// A silent installation has nobody to ask: a file briefly held gets three
+// more tries, a second apart, and is then left out as Ignore leaves it.
+constexpr int kSilentWriteRetries = 3;
+constexpr DWORD kSilentRetryPauseMs = 1000;
+
+int AnswerWriteFailureSilently(int* retriesLeft) {
+  if (*retriesLeft == 0) return IDIGNORE;
+  --*retriesLeft;
+  Sleep(kSilentRetryPauseMs);
+  return IDRETRY;
+}
+
+// What the shell can start: a location-0 file of another kind would only
+// be shown to somebody, and a silent installation has nobody.
+bool IsProgramFile(const TextUnit* name) {
+  size_t n = TextLength(name, kTargetPathUnits);
+  if (n < 4 || name[n - 4] != L'.') return false;
+  const TextUnit e[] = {TextFoldAscii(name[n - 3]), TextFoldAscii(name[n - 2]),
+                        TextFoldAscii(name[n - 1])};
+  return (e[0] == L'E' && e[1] == L'X' && e[2] == L'E') ||
+         (e[0] == L'C' && e[1] == L'O' && e[2] == L'M') ||
+         (e[0] == L'M' && e[1] == L'S' && e[2] == L'I');
+}
+
 bool IsRuntimeLibrary(const PayloadEntry& entry) {
   if (entry.Location != LOC_SYSTEM_DIR) return false;
   for (const TextUnit* name : gSetupProfile.RuntimeLibraryNames)
@@ -62,13 +87,19 @@ void SelfRegister(const TextUnit* path, const PayloadEntry& entry, const Reporte
                         ? LoadLibraryExW(full, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)
                         : nullptr;
   if (library == nullptr) {
-    RecordFailure(&gInstallReport, entry.FileName, kFailLoad, GetLastError());
+    DWORD error = GetLastError();
+    LogEventNumber(L"registration failed: ", path, L": cannot be loaded, error ", error);
+    RecordFailure(&gInstallReport, entry.FileName, kFailLoad, error);
   } else {
     typedef HRESULT(STDAPICALLTYPE * RegisterServer)();
     RegisterServer registerServer =
         reinterpret_cast<RegisterServer>(GetProcAddress(library, "DllRegisterServer"));
     HRESULT result = registerServer != nullptr ? registerServer() : E_FAIL;
     FreeLibrary(library);
+    LogEventNumber(registerServer != nullptr ? L"registration: " : L"registration failed: ", path,
+                   registerServer != nullptr ? L": DllRegisterServer returned "
+                                             : L": no DllRegisterServer, ",
+                   static_cast<uint32_t>(result), true);
     if (result == S_OK) {
       report.StatusNamed(L"正在注册文件 ", entry.FileName, L" ...");
       return;
@@ -102,11 +133,15 @@ void StartRuntimeInstaller(const TextUnit* path, HWND owner, RuntimeInstaller* r
   run.hwnd = owner;
   run.lpVerb = L"open";
   run.lpFile = path;
+  // A silent installation asks the runtime installer to be silent too.
+  if (gInstallState.Silent != 0) run.lpParameters = gSetupProfile.RuntimeQuietArguments;
   run.nShow = SW_SHOWNORMAL;
   runtime->startTime = Now();
+  LogEvent(L"runtime installer: \"", path, L"\" ", run.lpParameters);
   if (!ShellExecuteExW(&run)) {
-    RecordFailure(&gInstallReport, gSetupProfile.RuntimeInstallerFile, kFailRuntimeStart,
-                  GetLastError());
+    DWORD error = GetLastError();
+    LogEventNumber(L"runtime installer could not be started: error ", nullptr, nullptr, error);
+    RecordFailure(&gInstallReport, gSetupProfile.RuntimeInstallerFile, kFailRuntimeStart, error);
     return;
   }
   runtime->started = true;
@@ -117,6 +152,7 @@ void StartRuntimeInstaller(const TextUnit* path, HWND owner, RuntimeInstaller* r
 void RecordRuntimeOutcome(HANDLE process) {
   DWORD code = 0;
   if (!GetExitCodeProcess(process, &code)) return;
+  LogEventNumber(L"runtime installer exit code ", nullptr, nullptr, code);
   switch (InterpretRuntimeExitCode(code)) {
     case kRuntimeSucceeded:
       break;
@@ -172,19 +208,28 @@ void WaitForRuntimeInstaller(RuntimeInstaller* runtime, HWND page) {
 // Writes the entry, asking the user after each failure. False when the
 // user stopped the installation.
 bool WriteEntry(const TextUnit* path, bool composed, const PayloadEntry& entry) {
+  const TextUnit* shown = composed ? path : entry.FileName;
+  int retriesLeft = kSilentWriteRetries;
   for (;;) {
     // A path that does not fit is not written under a cut name.
     uint32_t error = composed ? ReplaceFileSafely(path, entry.Data, entry.DataSize)
                               : static_cast<uint32_t>(ERROR_FILENAME_EXCED_RANGE);
-    if (error == 0) return true;
-    switch (AskAboutWriteFailure(entry.FileName)) {
+    if (error == 0) {
+      LogEvent(L"written: ", path);
+      return true;
+    }
+    LogEventNumber(L"write failed: ", shown, L": error ", error);
+    switch (gInstallState.Silent != 0 ? AnswerWriteFailureSilently(&retriesLeft)
+                                      : AskAboutWriteFailure(entry.FileName)) {
       case IDRETRY:
         continue;
       case IDABORT:
+        LogEvent(L"installation stopped at ", shown);
         RecordFailure(&gInstallReport, entry.FileName, kFailWriteAborted, error);
         gInstallReport.Aborted = true;
         return false;
       default:  // Ignore, or the box could not be shown
+        LogEvent(L"left out: ", shown);
         RecordFailure(&gInstallReport, entry.FileName, kFailWrite, error);
         return true;
     }
@@ -199,14 +244,18 @@ void InstallEntry(const PayloadEntry& entry, const TextUnit* systemDir, const Re
                   ComposeTargetPath(entry, gInstallState.InstallDir, systemDir, path);
   if (composed && folder[0] != 0) EnsureFolderPath(folder);
 
-  if (composed && IsRuntimeLibrary(entry) && CanBeRead(path)) return;  // already on the system
+  if (composed && IsRuntimeLibrary(entry) && CanBeRead(path)) {  // already on the system
+    LogEvent(L"skipped, already present: ", path);
+    return;
+  }
   *attempted = true;
 
   if (!WriteEntry(path, composed, entry)) return;  // stopped: nothing more of it
 
   const bool isRuntime = TextEqual(entry.FileName, gSetupProfile.RuntimeInstallerFile);
   if (isRuntime) {
-    MessageBoxW(report.page, L"为了程序能正常运行，即将安装运行库...", L"提示", MB_OK);
+    if (gInstallState.Silent == 0)
+      MessageBoxW(report.page, L"为了程序能正常运行，即将安装运行库...", L"提示", MB_OK);
     report.Status(L"安装运行库 ...");
   } else {
     report.StatusNamed(L"正在复制文件 ", entry.FileName, L" ...");
@@ -217,7 +266,8 @@ void InstallEntry(const PayloadEntry& entry, const TextUnit* systemDir, const Re
   if (IsFlagSet(entry.HiddenFlag)) SetFileAttributesW(path, FILE_ATTRIBUTE_HIDDEN);
   if (entry.Location == LOC_RUN && isRuntime) {
     StartRuntimeInstaller(path, report.page, runtime);
-  } else if (entry.Location == LOC_RUN) {
+  } else if (entry.Location == LOC_RUN && (gInstallState.Silent == 0 || IsProgramFile(path))) {
+    LogEvent(L"opened: ", path);
     ShellExecuteW(report.page, L"open", path, nullptr, nullptr, SW_SHOWNORMAL);
   }
 }
@@ -292,6 +342,7 @@ DWORD WINAPI InstallWorker(void* startRecord) {
   }
 
   if (!gInstallReport.Aborted) {
+    LogEvent(L"links and registry");
     report.Status(L"正在创建快捷方式...");
     RegisterInstallation();
   }
@@ -317,5 +368,6 @@ bool StartInstallWorker(HWND page, HWND status, HWND progress) {
 }
 
 void ShowDamagedPayload(HWND owner) {
-  MessageBoxW(owner, L"安装数据已损坏，无法继续安装!", L"提示", MB_OK);
+  LogEvent(L"the payload is damaged or missing: nothing installed");
+  if (gInstallState.Silent == 0) MessageBoxW(owner, L"安装数据已损坏，无法继续安装!", L"提示", MB_OK);
 }

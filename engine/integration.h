@@ -2,6 +2,7 @@
 // the system once its files are written.
 #pragma once
 
+#include "setup_profile.h"
 #include "text.h"
 
 constexpr size_t kProgramPathUnits = 260;
@@ -34,4 +35,17 @@ void RegisterInstallation();
 // `programsDir`) and, when `desktopLink`, the desktop link would fit the
 // paths CreateShortcut composes for them. A desktop folder that cannot be
 // resolved is not the group's fault: true for it.
-bool ShortcutLinksFit(const TextUnit* programsDir, const TextUnit* group, bool desktopLink);
+bool ShortcutLinksFit(const TextUnit* programsDir, const TextUnit* group, bool desktopLink,
+                      int desktopFolder);
+
+// The special folders of the links: the current user's, or, for a silent
+// installation (run by deployment tools as SYSTEM, whose own profile no
+// user sees), those of all users.
+int ProgramsFolderId(const InstallState& state);
+int DesktopFolderId(const InstallState& state);
+
+// A Start-menu group as the shortcut page takes it (and /GROUP=): a valid
+// group name whose StartMenuDir (`programsDir`, "\", `group`) and links
+// fit. Fills `startMenu` when it is taken.
+bool AcceptGroup(const TextUnit* group, const TextUnit* programsDir, bool desktopLink,
+                 int desktopFolder, TextUnit (&startMenu)[kStartMenuDirUnits]);

@@ -4,7 +4,9 @@
 #include <shobjidl.h>
 
 #include "file_system.h"
+#include "install_choices.h"
 #include "integration.h"
+#include "setup_log.h"
 #include "setup_profile.h"
 
 namespace {
@@ -24,7 +26,9 @@ void SetString(HKEY key, const wchar_t* name, const wchar_t* data) {
 // Creates or opens `path` under HKEY_LOCAL_MACHINE; null when it cannot.
 HKEY OpenMachineKey(const wchar_t* path) {
   HKEY key = nullptr;
-  if (RegCreateKeyW(HKEY_LOCAL_MACHINE, path, &key) != ERROR_SUCCESS) return nullptr;
+  LONG error = RegCreateKeyW(HKEY_LOCAL_MACHINE, path, &key);
+  LogEventNumber(L"registry key HKLM\\", path, L": result ", static_cast<uint32_t>(error));
+  if (error != ERROR_SUCCESS) return nullptr;
   return key;
 }
 
@@ -100,7 +104,8 @@ int CreateShortcut(const TextUnit* target, const TextUnit* linkName, int csidl) 
     link->SetPath(target);
     IPersistFile* file = nullptr;
     if (SUCCEEDED(link->QueryInterface(kPersistFile, reinterpret_cast<void**>(&file)))) {
-      file->Save(linkPath, TRUE);  // replaces an existing link of that name
+      HRESULT saved = file->Save(linkPath, TRUE);  // replaces an existing link of that name
+      LogEventNumber(L"link ", linkPath, L": result ", static_cast<uint32_t>(saved), true);
       file->Release();
       result = 1;
     }
@@ -129,14 +134,14 @@ void RegisterInstallation() {
       FileExists(uninstaller);
 
   if (s.CreateDesktopIcon != 0 && haveMain)
-    CreateShortcut(mainProgram, p.ProductName, CSIDL_DESKTOPDIRECTORY);
+    CreateShortcut(mainProgram, p.ProductName, DesktopFolderId(s));
 
   EnsureFolderPath(s.StartMenuDir);
   TextUnit linkName[kLinkNameUnits];
   if (haveMain && GroupLinkName(linkName, s.GroupName, false))
-    CreateShortcut(mainProgram, linkName, CSIDL_PROGRAMS);
+    CreateShortcut(mainProgram, linkName, ProgramsFolderId(s));
   if (haveUninstaller && GroupLinkName(linkName, s.GroupName, true))
-    CreateShortcut(uninstaller, linkName, CSIDL_PROGRAMS);
+    CreateShortcut(uninstaller, linkName, ProgramsFolderId(s));
 
   RegisterUrlScheme(mainProgram, haveMain);
 
@@ -155,12 +160,31 @@ void RegisterInstallation() {
   }
 }
 
-bool ShortcutLinksFit(const TextUnit* programsDir, const TextUnit* group, bool desktopLink) {
+bool ShortcutLinksFit(const TextUnit* programsDir, const TextUnit* group, bool desktopLink,
+                      int desktopFolder) {
   TextUnit program[kLinkNameUnits], uninstaller[kLinkNameUnits], path[kLinkPathUnits];
   if (!GroupLinkName(program, group, false) || !ComposeLinkPath(path, programsDir, program) ||
       !GroupLinkName(uninstaller, group, true) || !ComposeLinkPath(path, programsDir, uninstaller))
     return false;
   TextUnit desktop[MAX_PATH] = {};
-  return !desktopLink || !SHGetSpecialFolderPathW(nullptr, desktop, CSIDL_DESKTOPDIRECTORY, FALSE) ||
+  return !desktopLink || !SHGetSpecialFolderPathW(nullptr, desktop, desktopFolder, FALSE) ||
          desktop[0] == 0 || ComposeLinkPath(path, desktop, gSetupProfile.ProductName);
+}
+
+int ProgramsFolderId(const InstallState& state) {
+  return state.Silent != 0 ? CSIDL_COMMON_PROGRAMS : CSIDL_PROGRAMS;
+}
+
+int DesktopFolderId(const InstallState& state) {
+  return state.Silent != 0 ? CSIDL_COMMON_DESKTOPDIRECTORY : CSIDL_DESKTOPDIRECTORY;
+}
+
+bool AcceptGroup(const TextUnit* group, const TextUnit* programsDir, bool desktopLink,
+                 int desktopFolder, TextUnit (&startMenu)[kStartMenuDirUnits]) {
+  startMenu[0] = 0;
+  bool taken = IsValidGroupName(group) && TextCopy(startMenu, programsDir) &&
+               TextAppend(startMenu, L"\\") && TextAppend(startMenu, group) &&
+               ShortcutLinksFit(programsDir, group, desktopLink, desktopFolder);
+  if (!taken) startMenu[0] = 0;
+  return taken;
 }

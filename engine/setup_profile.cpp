@@ -12,6 +12,7 @@ const SetupProfile gSetupProfile = {
     T16("Ondix"),
     T16("vcredist_x86.exe"),
     {T16("msvcm90.dll"), T16("msvcp90.dll"), T16("msvcr90.dll")},
+    T16("/q"),
 };
 
 void ResetInstallState(InstallState* state, const SetupProfile& profile) {
@@ -20,6 +21,7 @@ void ResetInstallState(InstallState* state, const SetupProfile& profile) {
   state->ProgramsDir[0] = 0;
   state->StartMenuDir[0] = 0;
   state->CreateDesktopIcon = 1;
+  state->Silent = 0;
 }
 
 namespace {

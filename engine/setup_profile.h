@@ -29,6 +29,7 @@ struct SetupProfile {
   const TextUnit* UrlScheme;
   const TextUnit* RuntimeInstallerFile;
   const TextUnit* RuntimeLibraryNames[kRuntimeLibraryCount];
+  const TextUnit* RuntimeQuietArguments;  // the runtime installer's in a silent installation
 };
 
 template <size_t Capacity, size_t Units>
@@ -43,6 +44,7 @@ struct InstallState {
   TextUnit ProgramsDir[kProgramsDirUnits];
   TextUnit StartMenuDir[kStartMenuDirUnits];
   int32_t CreateDesktopIcon;
+  int32_t Silent;  // /S: no window and no box; links for all users
 };
 
 // The one place a build for another product changes (setup_profile.cpp).

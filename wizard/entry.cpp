@@ -3,7 +3,7 @@
 
 #include "wizard_state.h"
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) { return RunSetup(instance); }
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) { ExitSetup(RunSetup(instance)); }
 
 // The runtime library's own handler of maths errors prints to a console
 // this program does not have; the program does no such maths. Handled

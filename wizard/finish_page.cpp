@@ -1,7 +1,6 @@
 // The finish page (dialog 105): says how the installation went, optionally
 // starts the installed program, then ends the process.
 #include <windows.h>
-#include <stdlib.h>
 
 #include "file_system.h"
 #include "install_report.h"
@@ -61,7 +60,7 @@ void OnFinish(HWND page) {
     wchar_t program[kProgramPathUnits];
     if (MainProgramPath(program)) StartAsSignedInUser(program);
   }
-  exit(InstallExitCode(gInstallReport));
+  ExitSetup(InstallExitCode(gInstallReport));
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include "folder_browser.h"
 #include "install_choices.h"
 #include "install_folder.h"
-#include "payload_resource.h"
 #include "resource_ids.h"
 #include "setup_profile.h"
 #include "wizard_state.h"
@@ -37,14 +36,15 @@ void RefuseForSpace(HWND page, const FolderSpace& space) {
   Refuse(page, text);
 }
 
-// The Windows folder's drive, then "Program Files\ONDIX_soft\".
+// The Windows folder's drive, then "Program Files\ONDIX_soft\"; or the
+// folder of /D=.
 void OnInit(HWND page) {
   InitPage(page);
-  wchar_t folder[kInstallDirUnits] = {};
-  UINT n = GetWindowsDirectoryW(folder, kInstallDirUnits);
-  if (n == 0 || n >= kInstallDirUnits) folder[0] = 0;
-  if (TextLength(folder, kInstallDirUnits) > 3) folder[3] = 0;
-  TextAppend(folder, gSetupProfile.DefaultFolderTail);
+  wchar_t folder[kInstallDirUnits];
+  if (gInstallState.InstallDir[0] != 0)
+    TextCopy(folder, gInstallState.InstallDir);
+  else
+    DefaultInstallFolder(folder);
   gPathEdit = GetDlgItem(page, IDC_PATH_EDIT);
   SetWindowTextW(gPathEdit, folder);
 }
@@ -66,12 +66,12 @@ void OnBrowse(HWND page) {
 void OnNext(HWND page) {
   wchar_t typed[kInstallDirUnits];
   wchar_t folder[kInstallDirUnits];
-  if (!ReadEditText(gPathEdit, typed, kInstallDirUnits) || !NormalizeInstallDir(typed, folder)) {
+  if (!ReadEditText(gPathEdit, typed, kInstallDirUnits)) {
     Refuse(page, kInvalidFolder);
     return;
   }
   FolderSpace space;
-  InstallFolderVerdict verdict = CheckInstallFolder(folder, CheckedPayload(), &space);
+  InstallFolderVerdict verdict = AcceptInstallFolder(typed, folder, &space);
   if (verdict == kFolderNoSpace) {
     RefuseForSpace(page, space);
     return;

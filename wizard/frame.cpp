@@ -44,10 +44,17 @@ LRESULT CALLBACK FrameProc(HWND frame, UINT message, WPARAM wParam, LPARAM lPara
       }
       // A half-written installation must not be left behind.
       if (gWizard.InstallRunning) return 0;
+      // Before the installation, closing is Cancel.
+      if (HWND page = ShownPage(); page != nullptr && page != gWizard.FinishPage) {
+        ConfirmExit(page);
+        return 0;
+      }
       break;
     case WM_DESTROY:
-      // Closed on the finish page, an installation in part still says so.
-      PostQuitMessage(InstallExitCode(gInstallReport));
+      // Closed on the finish page, an installation in part still says so;
+      // closed before it, nothing was installed.
+      PostQuitMessage(gWizard.FinishPage != nullptr ? InstallExitCode(gInstallReport)
+                                                    : kExitCancelled);
       return 0;
   }
   return DefWindowProcW(frame, message, wParam, lParam);
@@ -109,12 +116,15 @@ int RunSetup(HINSTANCE instance) {
   // Often started from a download folder: a library planted beside it must
   // not be loaded with administrator rights.
   RestrictDllSearch();
+  int early = TakeCommandLine();
+  if (early >= 0) return early;
   // The whole payload is checked before the first page: a damaged one must
   // not let the user walk the wizard for nothing.
   if (CheckedPayload() == nullptr) {
     ShowDamagedPayload(nullptr);
     return kExitNothingInstalled;
   }
+  if (gInstallState.Silent != 0) return RunSilentSetup(instance);
   INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&controls);
   // The folder browser and the shell launch need COM on this thread, in an

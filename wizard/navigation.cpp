@@ -2,7 +2,9 @@
 // them; the exit confirmation.
 #include <stdlib.h>
 
+#include "install_report.h"
 #include "resource_ids.h"
+#include "setup_log.h"
 #include "wizard_state.h"
 
 WizardState gWizard;
@@ -75,7 +77,17 @@ void RunForward(HWND page, void (*handler)(HWND page)) {
 }
 
 void ConfirmExit(HWND page) {
-  if (MessageBoxW(page, L"你确定要退出安装程序吗?", L"提示:", MB_YESNO) == IDYES) exit(0);
+  static bool asking;  // a close posted while the question is open asks nothing more
+  if (asking) return;
+  asking = true;
+  int answer = MessageBoxW(page, L"你确定要退出安装程序吗?", L"提示:", MB_YESNO);
+  asking = false;
+  if (answer == IDYES) ExitSetup(kExitCancelled);
+}
+
+void ExitSetup(int code) {
+  LogEventNumber(L"exit code ", nullptr, nullptr, static_cast<uint32_t>(code));
+  exit(code);
 }
 
 bool ReadEditText(HWND edit, wchar_t* dest, size_t capacity) {

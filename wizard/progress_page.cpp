@@ -1,7 +1,6 @@
 // The progress page (dialog 104): starts the installation worker and shows
 // what it reports; the finish page replaces it when the worker is done.
 #include <windows.h>
-#include <stdlib.h>
 
 #include "file_system.h"
 #include "install_report.h"
@@ -28,7 +27,7 @@ void OnInit(HWND page) {
   SetInstallRunning(true);
   if (!StartInstallWorker(page, status, progress)) {
     MessageBoxW(page, L"无法启动安装过程!", L"提示", MB_OK);
-    exit(kExitNothingInstalled);
+    ExitSetup(kExitNothingInstalled);
   }
 }
 
@@ -66,7 +65,7 @@ void AskToLeaveRuntimeWait(HWND owner) {
   gWizard.LeaveAsked = true;
   int answer = MessageBoxW(owner, L"运行库安装程序仍在运行，确定要退出安装程序吗?", L"提示", MB_YESNO);
   gWizard.LeaveAsked = false;
-  if (answer == IDYES) exit(kExitIncomplete);
+  if (answer == IDYES) ExitSetup(kExitIncomplete);
   if (gWizard.HeldWorker != nullptr) {
     // The wait ended while the question was open.
     HANDLE held = gWizard.HeldWorker;
@@ -92,7 +91,7 @@ INT_PTR CALLBACK ProgressPageProc(HWND page, UINT message, WPARAM wParam, LPARAM
     case WM_INSTALL_ABORTED:
       // The worker has shown why; nothing was installed.
       RemoveEmptyFolders(gInstallState.InstallDir, gExistingInstallDirUnits);
-      exit(kExitNothingInstalled);
+      ExitSetup(kExitNothingInstalled);
     case WM_RUNTIME_WAIT:
       SetWindowLongPtrW(page, DWLP_MSGRESULT, OnRuntimeWait(wParam, lParam));
       return TRUE;

@@ -21,7 +21,9 @@ void OnInit(HWND page) {
   gGroupEdit = GetDlgItem(page, IDC_PATH_EDIT);
   gDesktopIcon = GetDlgItem(page, IDC_DESKTOP_ICON);
   SetWindowTextW(gGroupEdit, gInstallState.GroupName);
-  SendMessageW(gDesktopIcon, BM_SETCHECK, BST_CHECKED, 0);
+  // Ticked unless /NODESKTOP said otherwise.
+  SendMessageW(gDesktopIcon, BM_SETCHECK,
+               gInstallState.CreateDesktopIcon != 0 ? BST_CHECKED : BST_UNCHECKED, 0);
   if (!SHGetSpecialFolderPathW(nullptr, gInstallState.ProgramsDir, CSIDL_PROGRAMS, FALSE))
     gInstallState.ProgramsDir[0] = 0;
 }
@@ -55,14 +57,13 @@ void OnBrowse(HWND page) {
 // starts.
 void OnInstall(HWND page) {
   wchar_t group[kGroupNameUnits];
-  wchar_t startMenu[kStartMenuDirUnits] = {};
+  wchar_t startMenu[kStartMenuDirUnits];
   bool desktopIcon = SendMessageW(gDesktopIcon, BM_GETCHECK, 0, 0) != 0;
   // A group whose links could not be written is refused here, not lost in
   // silence after the files are installed.
-  if (!ReadEditText(gGroupEdit, group, kGroupNameUnits) || !IsValidGroupName(group) ||
-      !TextCopy(startMenu, gInstallState.ProgramsDir) || !TextAppend(startMenu, L"\\") ||
-      !TextAppend(startMenu, group) ||
-      !ShortcutLinksFit(gInstallState.ProgramsDir, group, desktopIcon)) {
+  if (!ReadEditText(gGroupEdit, group, kGroupNameUnits) ||
+      !AcceptGroup(group, gInstallState.ProgramsDir, desktopIcon, DesktopFolderId(gInstallState),
+                   startMenu)) {
     RefuseGroup(page);
     return;
   }

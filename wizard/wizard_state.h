@@ -21,8 +21,16 @@ struct WizardState {
 
 extern WizardState gWizard;
 
-// Runs the whole wizard: class, frame, message loop. Returns the exit code.
+// Runs the whole setup: the command line, then the wizard (class, frame,
+// message loop) or a silent installation. Returns the exit code.
 int RunSetup(HINSTANCE instance);
+
+// Before either mode (command_start.cpp): the switches, one setup at a
+// time, the log; the switches' choices put into gInstallState. -1 to go
+// on, else the exit code to end with at once.
+int TakeCommandLine();
+// A silent installation (silent_setup.cpp); returns the exit code.
+int RunSilentSetup(HINSTANCE instance);
 
 // The frame window (frame.cpp).
 bool RegisterFrameClass(HINSTANCE instance);
@@ -68,8 +76,11 @@ inline bool TakesCommands(HWND page) { return IsWindowVisible(page) != FALSE; }
 // itself (a message box in it lets posted clicks through). With the pages'
 // TakesCommands, nothing of a page runs once it has been left.
 void RunForward(HWND page, void (*handler)(HWND page));
-// Cancel: asks, and on Yes ends the process with 0.
+// Cancel, and closing the frame before the installation: asks, and on Yes
+// ends the process with kExitCancelled.
 void ConfirmExit(HWND page);
+// Ends the process with `code`, the last line of the log.
+[[noreturn]] void ExitSetup(int code);
 // Reads an edit box whole into `dest` of `capacity` units; false (and an
 // empty `dest`) when the text does not fit: a typed text is never cut.
 bool ReadEditText(HWND edit, wchar_t* dest, size_t capacity);

@@ -80,7 +80,7 @@ TEST(InstallReport, ExitCodeAndTheFinishText) {
     std::string text;
   } const cases[] = {
       {"nothing failed", 0, false, false, 0, "已经完成安装"},
-      {"a restart alone", 0, true, false, 0, "已经完成安装" + restart},
+      {"a restart alone", 0, true, false, 3010, "已经完成安装" + restart},
       {"one failure", 1, false, false, 2, headline + "\r\nf0：写入失败，拒绝访问"},
       {"aborted", 1, false, true, 2, headline + "\r\nf0：写入失败，拒绝访问"},
       {"as many as are kept, then the count", 7, true, false, 2,

@@ -248,6 +248,17 @@ TEST_F(Wizard, FrameRefusesToCloseWhileInstalling) {
   EXPECT_TRUE(IsWindow(gWizard.Frame));
   SetInstallRunning(false);
   EXPECT_FALSE(GetMenuState(menu, SC_CLOSE, MF_BYCOMMAND) & MF_GRAYED);
+  {
+    // On the welcome page closing asks as Cancel does; No keeps the frame.
+    BoxAnswerer boxes(IDNO);
+    SendMessageW(gWizard.Frame, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(IsWindow(gWizard.Frame));
+    EXPECT_EQ(VisiblePage(), gWizard.WelcomePage);
+    EXPECT_EQ(boxes.Seen(), (std::vector<std::string>{"提示:|你确定要退出安装程序吗?"}));
+  }
+  // With no page of the first four on screen (the finish page's case), it
+  // closes.
+  ShowWindow(gWizard.WelcomePage, SW_HIDE);
   SendMessageW(gWizard.Frame, WM_CLOSE, 0, 0);
   EXPECT_FALSE(IsWindow(gWizard.Frame));
 }

@@ -1,0 +1,67 @@
+// The setup log's file.
+#include <windows.h>
+
+#include "log_line.h"
+#include "setup_log.h"
+
+namespace {
+
+HANDLE gLog = INVALID_HANDLE_VALUE;
+// The two threads never write a line into each other's.
+CRITICAL_SECTION gLogLock;
+
+void WriteLine(const TextUnit* text) {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  const LogTime time = {now.wYear,   now.wMonth,  now.wDay,         now.wHour,
+                        now.wMinute, now.wSecond, now.wMilliseconds};
+  char line[kLogLineBytes];
+  size_t bytes = ComposeLogLine(time, text, line, kLogLineBytes);
+  EnterCriticalSection(&gLogLock);
+  DWORD written;
+  WriteFile(gLog, line, static_cast<DWORD>(bytes), &written, nullptr);
+  LeaveCriticalSection(&gLogLock);
+}
+
+void Compose(TextUnit (&text)[kLogTextUnits], const TextUnit* a, const TextUnit* b,
+             const TextUnit* c, const TextUnit* d) {
+  text[0] = 0;
+  const TextUnit* const parts[] = {a, b, c, d};
+  for (const TextUnit* part : parts)
+    if (part != nullptr) TextAppendCut(text, part);
+}
+
+}  // namespace
+
+bool OpenSetupLog(const TextUnit* path) {
+  if (path[0] == 0) return false;
+  HANDLE file = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  InitializeCriticalSection(&gLogLock);
+  gLog = file;
+  return true;
+}
+
+void LogEvent(const TextUnit* a, const TextUnit* b, const TextUnit* c, const TextUnit* d) {
+  if (gLog == INVALID_HANDLE_VALUE) return;
+  TextUnit text[kLogTextUnits];
+  Compose(text, a, b, c, d);
+  WriteLine(text);
+}
+
+void LogEventNumber(const TextUnit* a, const TextUnit* b, const TextUnit* c, uint32_t number,
+                    bool hex) {
+  if (gLog == INVALID_HANDLE_VALUE) return;
+  TextUnit digits[12] = {};
+  if (hex) {
+    digits[0] = L'0';
+    digits[1] = L'x';
+    for (int i = 0; i < 8; ++i) digits[2 + i] = L"0123456789ABCDEF"[(number >> (28 - 4 * i)) & 0xF];
+  } else {
+    TextAppendDecimal(digits, number);
+  }
+  TextUnit text[kLogTextUnits];
+  Compose(text, a, b, c, digits);
+  WriteLine(text);
+}

@@ -1,0 +1,98 @@
+// What the setup program does with its command line before either mode
+// starts: the usage, one setup at a time, the log, the choices.
+#include <windows.h>
+
+#include "command_line.h"
+#include "install_report.h"
+#include "setup_log.h"
+#include "setup_profile.h"
+#include "wizard_state.h"
+
+namespace {
+
+const wchar_t kUsage[] =
+    L"用法：安装程序 [/S] [/GROUP=名称] [/NODESKTOP] [/LOG=文件] [/D=安装目录]\n\n"
+    L"/S\t静默安装，不显示任何窗口\n"
+    L"/GROUP=名称\t开始菜单中的快捷方式目录\n"
+    L"/NODESKTOP\t不创建桌面图标\n"
+    L"/LOG=文件\t把安装过程记录到文件（UTF-8）\n"
+    L"/D=安装目录\t安装目录，必须放在最后，可含空格，不加引号\n"
+    L"/?\t显示本说明\n\n"
+    L"退出代码：0 已安装，1 未安装，2 部分安装，1602 已取消，1618 另一个安装程序正在运行，"
+    L"1639 命令行无效，3010 已安装，需要重新启动";
+const wchar_t kBadCommandLine[] = L"命令行无效。\n\n";
+constexpr size_t kUsageBoxUnits = sizeof kBadCommandLine / sizeof(wchar_t) +
+                                  sizeof kUsage / sizeof(wchar_t);
+constexpr size_t kMutexNameUnits = 16 + kProductNameUnits;
+constexpr size_t kLogBoxUnits = 16 + kLogPathUnits;
+
+void Tell(const wchar_t* text) { MessageBoxW(nullptr, text, L"提示", MB_OK); }
+
+void ShowUsage(bool bad) {
+  wchar_t text[kUsageBoxUnits] = {};
+  if (bad) TextAppend(text, kBadCommandLine);
+  TextAppend(text, kUsage);
+  Tell(text);
+}
+
+// A name every session sees: a deployment tool's setup (as SYSTEM, in
+// session 0) and a user's double click must not write the same files at
+// once. A mutex made by another setup with rights this one lacks refuses
+// it access: one runs all the same.
+bool AnotherSetupRuns() {
+  wchar_t name[kMutexNameUnits] = L"Global\\";
+  if (!TextAppend(name, gSetupProfile.ProductName) || !TextAppend(name, L".Setup")) return false;
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, name);  // held until the process ends
+  DWORD error = GetLastError();
+  return mutex == nullptr ? error == ERROR_ACCESS_DENIED : error == ERROR_ALREADY_EXISTS;
+}
+
+// The switches' values, given to the pages as what they propose, or to the
+// silent installation as its choices. A value that does not fit is refused
+// as the pages refuse a text too long.
+bool ApplyOptions(const SetupOptions& options) {
+  InstallState& s = gInstallState;
+  s.Silent = options.Silent ? 1 : 0;
+  if (options.NoDesktop) s.CreateDesktopIcon = 0;
+  if (options.Folder.Given && !(options.Folder.Fits && TextCopy(s.InstallDir, options.Folder.Text))) {
+    LogEvent(L"folder refused: /D= is too long");
+    return false;
+  }
+  if (options.Group.Given && !(options.Group.Fits && TextCopy(s.GroupName, options.Group.Text))) {
+    LogEvent(L"group refused: /GROUP= is too long");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int TakeCommandLine() {
+  const wchar_t* line = GetCommandLineW();
+  SetupOptions options;
+  const bool good = ParseCommandLine(SkipProgramName(line), &options);
+  const bool silent = options.Silent;  // known also for a bad line
+  if (!good || options.Usage) {
+    if (!silent) ShowUsage(!good);
+    return good ? kExitInstalled : kExitBadCommandLine;
+  }
+  // Nothing of a second setup is written, its log included.
+  if (AnotherSetupRuns()) {
+    if (!silent) Tell(L"安装程序已经在运行。");
+    return kExitAnotherSetup;
+  }
+  if (options.Log.Given && !(options.Log.Fits && OpenSetupLog(options.Log.Text))) {
+    if (!silent) {
+      wchar_t text[kLogBoxUnits] = {};
+      TextFormatName(text, L"无法创建日志文件：", options.Log.Text, L"");
+      Tell(text);
+    }
+    return kExitNothingInstalled;
+  }
+  LogEvent(L"command line: ", line);
+  if (!ApplyOptions(options)) {
+    if (!silent) Tell(L"命令行中的安装目录或快捷方式目录太长!");
+    return kExitNothingInstalled;
+  }
+  return -1;
+}

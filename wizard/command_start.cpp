@@ -10,15 +10,19 @@
 
 namespace {
 
+// Short lines: the box wraps long ones where it likes.
 const wchar_t kUsage[] =
-    L"用法：安装程序 [/S] [/GROUP=名称] [/NODESKTOP] [/LOG=文件] [/D=安装目录]\n\n"
-    L"/S\t静默安装，不显示任何窗口\n"
-    L"/GROUP=名称\t开始菜单中的快捷方式目录\n"
-    L"/NODESKTOP\t不创建桌面图标\n"
-    L"/LOG=文件\t把安装过程记录到文件（UTF-8）\n"
-    L"/D=安装目录\t安装目录，必须放在最后，可含空格，不加引号\n"
-    L"/?\t显示本说明\n\n"
-    L"退出代码：0 已安装，1 未安装，2 部分安装，1602 已取消，1618 另一个安装程序正在运行，"
+    L"用法：安装程序 [/S] [/GROUP=名称] [/NODESKTOP]\n"
+    L"　　[/LOG=文件] [/D=安装目录]\n\n"
+    L"/S　静默安装，不显示任何窗口\n"
+    L"/GROUP=名称　开始菜单中的快捷方式目录\n"
+    L"/NODESKTOP　不创建桌面图标\n"
+    L"/LOG=文件　把安装过程记录到文件（UTF-8）\n"
+    L"/D=安装目录　安装目录，放在最后，\n"
+    L"　　可含空格，不加引号\n"
+    L"/?　显示本说明\n\n"
+    L"退出代码：0 已安装，1 未安装，2 部分安装，\n"
+    L"1602 已取消，1618 另一个安装程序正在运行，\n"
     L"1639 命令行无效，3010 已安装，需要重新启动";
 const wchar_t kBadCommandLine[] = L"命令行无效。\n\n";
 constexpr size_t kUsageBoxUnits = sizeof kBadCommandLine / sizeof(wchar_t) +

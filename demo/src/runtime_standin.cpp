@@ -1,6 +1,8 @@
 // Stand-in for the runtime installer: shows a small window for about two
-// seconds and exits 0, as a quick installer would.
+// seconds and exits 0, as a quick installer would; with "/q" (a silent
+// installation's) it shows nothing.
 #include <windows.h>
+#include <wchar.h>
 
 namespace {
 
@@ -14,7 +16,8 @@ LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR arguments, int show) {
+  if (wcsstr(arguments, L"/q") != nullptr) show = SW_HIDE;
   WNDCLASSW c = {};
   c.lpfnWndProc = Proc;
   c.hInstance = instance;

@@ -6,6 +6,12 @@
 // Usage: e2e_driver SETUP_EXE SCRIPT SHOT_DIR
 // Script: UTF-8, one step a line ('#' starts a comment):
 //   launch                          start SETUP_EXE
+//   run ARGS                        start SETUP_EXE with ARGS (%VARS%
+//                                   expanded), as a deployment tool does;
+//                                   waits for no window
+//   exit-unseen CODE                the program ends with CODE, and until then
+//                                   no window of it is ever visible [300 s]
+//   event NAME                      a named event exists [up to 10 s]
 //   page NAME                       wait for the page (welcome licence folder
 //                                   shortcut progress finish) [up to 90 s]
 //   click ID                        press a visible, enabled control
@@ -29,7 +35,7 @@
 //   expect-browser                  a folder browser is up
 //   post-command ID                 post WM_COMMAND ID to the visible page, as
 //                                   another program could
-//   In TEXT, \n and \r stand for line breaks.
+//   In TEXT, \n and \r stand for line breaks, \t for a tab.
 //   browse LEAF PATH                the folder browser: select PATH (%VARS%
 //                                   expanded) until the tree shows LEAF, OK
 //   browse-root                     the folder browser: its root item, OK
@@ -136,10 +142,13 @@ void SaveShot(const std::string& name) {
   RECT r = {200, 200, 690, 540};
   if (frame != nullptr) GetWindowRect(frame, &r);
   HWND box = Dialog();
-  if (box != nullptr) {  // take in the box too, wherever it stands
+  if (box != nullptr) {  // take in the box too, wherever it stands; the box alone without a frame
     RECT b;
     GetWindowRect(box, &b);
-    UnionRect(&r, &r, &b);
+    if (frame != nullptr)
+      UnionRect(&r, &r, &b);
+    else
+      r = b;
   }
   int w = r.right - r.left, h = r.bottom - r.top;
   if (w <= 0 || h <= 0) return;
@@ -186,6 +195,15 @@ std::string Describe(HWND w) {
            ClassOf(w) == L"#32770" ? "its own" : PageName(parent).c_str(),
            parent != nullptr && !IsWindowVisible(parent) ? " (hidden)" : "");
   return text;
+}
+
+// Any visible top-level window of the setup process.
+BOOL CALLBACK FindVisible(HWND w, LPARAM found) {
+  DWORD process = 0;
+  GetWindowThreadProcessId(w, &process);
+  if (process != gSetup.dwProcessId || !IsWindowVisible(w)) return TRUE;
+  *reinterpret_cast<HWND*>(found) = w;
+  return FALSE;
 }
 
 BOOL CALLBACK DumpChild(HWND w, LPARAM) {
@@ -327,8 +345,10 @@ bool BrowseWithRetry(const std::wstring& path, const std::wstring& leaf, bool ro
 std::string Unescaped(const std::string& text) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == 'n' || text[i + 1] == 'r')) {
-      out += text[++i] == 'n' ? '\n' : '\r';
+    if (text[i] == '\\' && i + 1 < text.size() &&
+        (text[i + 1] == 'n' || text[i + 1] == 'r' || text[i + 1] == 't')) {
+      char c = text[++i];
+      out += c == 'n' ? '\n' : c == 'r' ? '\r' : '\t';
     } else {
       out += text[i];
     }
@@ -437,6 +457,47 @@ bool Step(const std::wstring& exe, const std::string& line) {
     if (!CreateProcessW(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &gSetup))
       return false;
     return Within(30000, [] { return Frame() != nullptr && VisiblePage() != nullptr; });
+  }
+  if (verb == "run") {
+    wchar_t args[2048];
+    if (!ExpandEnvironmentStringsW(Wide(rest).c_str(), args, 2048)) return false;
+    if (gSetup.hProcess != nullptr) {
+      CloseHandle(gSetup.hProcess);
+      CloseHandle(gSetup.hThread);
+    }
+    gSetup = PROCESS_INFORMATION{};
+    std::wstring cmd = L"\"" + exe + L"\" " + args;
+    printf("  command line: %s\n", Narrow(cmd).c_str());
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    return CreateProcessW(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                          &gSetup) != 0;
+  }
+  if (verb == "exit-unseen") {
+    DWORD end = GetTickCount() + 300000;
+    int looks = 0;
+    while (WaitForSingleObject(gSetup.hProcess, 20) == WAIT_TIMEOUT) {
+      HWND shown = nullptr;
+      EnumWindows(FindVisible, reinterpret_cast<LPARAM>(&shown));
+      ++looks;
+      if (shown != nullptr) {
+        printf("  a window is visible: \"%s\" [%s]\n", Narrow(TextOf(shown)).c_str(),
+               Narrow(ClassOf(shown)).c_str());
+        return false;
+      }
+      if (static_cast<LONG>(GetTickCount() - end) >= 0) return false;
+    }
+    DWORD code = 999;
+    GetExitCodeProcess(gSetup.hProcess, &code);
+    printf("  exit code %lu, no window in %d looks\n", code, looks);
+    return static_cast<int>(code) == atoi(a.c_str());
+  }
+  if (verb == "event") {
+    return Within(10000, [&] {
+      HANDLE e = OpenEventW(SYNCHRONIZE, FALSE, Wide(a).c_str());
+      if (e != nullptr) CloseHandle(e);
+      return e != nullptr;
+    });
   }
   if (verb == "page") {
     bool ok = Within(90000, [&] {

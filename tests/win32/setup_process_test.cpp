@@ -1,7 +1,10 @@
 // The built setup program as its own process: how it ends.
 #include <windows.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 
 #include "file_system.h"
@@ -110,18 +113,28 @@ class SetupProcess : public ::testing::Test {
   ULONGLONG start_ = 0;
 };
 
-TEST_F(SetupProcess, CancelAnsweredYesEndsWithZero) {
-  Press(IDCANCEL);
-  HWND box = WaitFor(info_.dwProcessId, FindBox);
-  ASSERT_NE(box, nullptr);
-  wchar_t caption[32] = L"";
-  GetWindowTextW(box, caption, 32);
-  EXPECT_STREQ(caption, L"提示:");
-  PostMessageW(GetDlgItem(box, IDYES), BM_CLICK, 0, 0);
-  EXPECT_EQ(ExitCode(), 0u);
+// A box of `process` with that caption and text, within ten seconds.
+HWND WaitForBox(DWORD process, const wchar_t* caption, const wchar_t* text) {
+  HWND box = WaitFor(process, FindBox);
+  if (box == nullptr) return nullptr;
+  wchar_t seenCaption[32] = L"", seenText[1024] = L"";
+  GetWindowTextW(box, seenCaption, 32);
+  GetDlgItemTextW(box, 0xFFFF, seenText, 1024);
+  EXPECT_STREQ(seenCaption, caption);
+  EXPECT_STREQ(seenText, text);
+  return box;
 }
 
-TEST_F(SetupProcess, ClosingTheFrameEndsWithZeroOnAnyPage) {
+TEST_F(SetupProcess, CancelAnsweredYesEndsWith1602) {
+  Press(IDCANCEL);
+  HWND box = WaitForBox(info_.dwProcessId, L"提示:", L"你确定要退出安装程序吗?");
+  ASSERT_NE(box, nullptr);
+  PostMessageW(GetDlgItem(box, IDYES), BM_CLICK, 0, 0);
+  EXPECT_EQ(ExitCode(), 1602u);
+}
+
+// Before the installation, closing the frame asks as Cancel does.
+TEST_F(SetupProcess, ClosingTheFrameAsksAndYesEndsWith1602) {
   Press(IDC_NEXT);  // to the licence page: the rich edit library is loaded
   for (int i = 0; i < 100; ++i) {
     HWND page = VisiblePage(frame_);
@@ -130,7 +143,43 @@ TEST_F(SetupProcess, ClosingTheFrameEndsWithZeroOnAnyPage) {
   }
   ASSERT_NE(GetDlgItem(VisiblePage(frame_), IDC_AGREE), nullptr);
   PostMessageW(frame_, WM_CLOSE, 0, 0);
-  EXPECT_EQ(ExitCode(), 0u) << "not a crash on unloading the library";
+  HWND box = WaitForBox(info_.dwProcessId, L"提示:", L"你确定要退出安装程序吗?");
+  ASSERT_NE(box, nullptr);
+  PostMessageW(GetDlgItem(box, IDNO), BM_CLICK, 0, 0);
+  for (int i = 0; i < 100 && IsWindow(box); ++i) Sleep(50);
+  EXPECT_EQ(WaitForSingleObject(info_.hProcess, 300), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_NE(GetDlgItem(VisiblePage(frame_), IDC_AGREE), nullptr) << "No left the licence page";
+  PostMessageW(frame_, WM_CLOSE, 0, 0);
+  box = WaitForBox(info_.dwProcessId, L"提示:", L"你确定要退出安装程序吗?");
+  ASSERT_NE(box, nullptr);
+  PostMessageW(GetDlgItem(box, IDYES), BM_CLICK, 0, 0);
+  EXPECT_EQ(ExitCode(), 1602u) << "not a crash on unloading the library";
+}
+
+// While one setup shows its wizard, a second writes nothing, its log
+// included: silent, it ends with 1618 at once; interactive, it says why.
+TEST_F(SetupProcess, ASecondSetupEndsWith1618) {
+  std::wstring base = testutil::Scratch(L"second");
+  std::wstring exe = testutil::FromUnixPath(TAVIRO_SETUP_EXE);
+  {
+    testutil::Started silent(exe, L"/S /LOG=" + base + L"\\second.log /D=" + base + L"\\Taviro",
+                             base);
+    ASSERT_TRUE(silent.ok);
+    EXPECT_TRUE(silent.Wait(20000));
+    EXPECT_EQ(silent.ExitCode(), 1618u);
+  }
+  {
+    testutil::Started interactive(exe, L"", base);
+    ASSERT_TRUE(interactive.ok);
+    HWND box = WaitForBox(interactive.info.dwProcessId, L"提示", L"安装程序已经在运行。");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(FindNow(interactive.info.dwProcessId, FindFrame), nullptr) << "a second wizard";
+    PostMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+    EXPECT_TRUE(interactive.Wait(20000));
+    EXPECT_EQ(interactive.ExitCode(), 1618u);
+  }
+  EXPECT_EQ(testutil::Listing(base), std::vector<std::wstring>{}) << "the second wrote";
+  testutil::RemoveTree(base);
 }
 
 // The whole wizard in the real program, ended by Finish: with the launch
@@ -403,6 +452,120 @@ TEST_F(SetupWaitingForRuntime, NothingIsWrittenWhileTheQuestionIsOpen) {
   EXPECT_EQ(testutil::ReadAll(Installed(L"after.txt")), "after");
   PressWhenThere(IDOK);
   EXPECT_EQ(ExitCode(), 0u) << "the runtime installer ended with 0";
+}
+
+// Any visible window of the process.
+BOOL CALLBACK FindVisible(HWND window, LPARAM param) {
+  Found* f = reinterpret_cast<Found*>(param);
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  if (process != f->process || !IsWindowVisible(window)) return TRUE;
+  f->frame = window;
+  return FALSE;
+}
+
+// The setup program as a deployment tool starts it: /S and the choices on
+// the command line, in a folder that is not its own, with a payload whose
+// runtime installer asks for a restart.
+class SilentSetup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    start_ = testutil::Now();
+    base_ = testutil::Scratch(L"silent");
+    std::vector<uint8_t> payload = testutil::Pack({
+        testutil::File(L"Quelmar.exe", "main", L"1"),
+        testutil::File(L"UnInstall.exe", "uninstaller", L"1"),
+        testutil::File(L"vcredist_x86.exe",
+                       testutil::ReadAll(testutil::FromUnixPath(TAVIRO_FAKE_RUNTIME_EXE)), L"0"),
+    });
+    exe_ = base_ + L"\\setup.exe";
+    ASSERT_TRUE(testutil::CopyWithResources(
+        testutil::FromUnixPath(TAVIRO_SETUP_EXE), exe_,
+        {{kPayloadResourceId, payload}, {kPayloadDigestResourceId, testutil::DigestOf(payload)}}));
+    cwd_ = base_ + L"\\cwd";
+    ASSERT_TRUE(CreateDirectoryW(cwd_.c_str(), nullptr));
+    wchar_t programs[MAX_PATH];
+    ASSERT_TRUE(SHGetSpecialFolderPathW(nullptr, programs, CSIDL_COMMON_PROGRAMS, FALSE));
+    group_ = std::wstring(programs) + L"\\TaviroSilentTest";
+  }
+  void TearDown() override {
+    EndWhatTheSetupStarted(start_);
+    testutil::RemoveTree(base_);
+    testutil::RemoveTree(group_);
+  }
+  // Runs the copy with `args` in cwd_ and returns its exit code; no window
+  // of it may be visible meanwhile.
+  DWORD Run(const std::wstring& args) {
+    testutil::Started setup(exe_, args, cwd_);
+    EXPECT_TRUE(setup.ok);
+    int looks = 0;
+    for (; looks < 1200 && !setup.Wait(50); ++looks)
+      EXPECT_EQ(FindNow(setup.info.dwProcessId, FindVisible), nullptr) << "a visible window";
+    EXPECT_GT(looks, 0);
+    return setup.ExitCode();
+  }
+  // The log's lines without their times.
+  std::vector<std::string> LogLines() {
+    std::vector<std::string> lines;
+    std::string all = testutil::ReadAll(base_ + L"\\setup.log");
+    for (size_t at = 0, end; (end = all.find("\r\n", at)) != std::string::npos; at = end + 2)
+      lines.push_back(all.substr(at + 24, end - at - 24));
+    return lines;
+  }
+  std::wstring base_, exe_, cwd_, group_;
+  ULONGLONG start_ = 0;
+};
+
+TEST_F(SilentSetup, ARestartAskedForByTheRuntimeInstallerEndsWith3010) {
+  SetEnvironmentVariableW(L"TAVIRO_FAKE_RUNTIME_MS", L"200");
+  SetEnvironmentVariableW(L"TAVIRO_FAKE_RUNTIME_EXIT", L"3010");
+  DWORD code = Run(L"/S /NODESKTOP /GROUP=TaviroSilentTest /LOG=" + base_ + L"\\setup.log /D=" +
+                   base_ + L"\\Taviro Files");
+  SetEnvironmentVariableW(L"TAVIRO_FAKE_RUNTIME_MS", nullptr);
+  SetEnvironmentVariableW(L"TAVIRO_FAKE_RUNTIME_EXIT", nullptr);
+  EXPECT_EQ(code, 3010u);
+  EXPECT_EQ(testutil::ReadAll(base_ + L"\\Taviro Files\\Quelmar.exe"), "main");
+  EXPECT_EQ(testutil::ReadAll(cwd_ + L"\\runtime-ended.marker"), "/q\n")
+      << "the runtime installer was not asked to be quiet";
+  EXPECT_TRUE(testutil::Exists(group_ + L"\\Taviro.lnk")) << "not in the all-users Start menu";
+  std::vector<std::string> lines = LogLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "exit code 3010");
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "runtime installer exit code 3010"), lines.end());
+}
+
+// A value the pages would refuse, or a log that cannot be made: exit code
+// 1, and nothing is written but the log that says why.
+TEST_F(SilentSetup, ARefusedValueEndsWithOneAndWritesNothing) {
+  struct Case {
+    std::wstring args;
+    std::string logged;  // empty: no log
+  } const cases[] = {
+      {L"/S /D=Taviro", "folder refused: Taviro\\: not a folder that can be made"},
+      {L"/S /D=C:\\", "folder refused: C:\\: a drive or share itself"},
+      {L"/S /GROUP=..\\Elsewhere /D=" + base_ + L"\\Taviro", "group refused: ..\\Elsewhere"},
+      {L"/S /GROUP=" + std::wstring(200, L'g'), "group refused: /GROUP= is too long"},
+      {L"/S /LOG=" + base_ + L"\\missing\\setup.log /D=" + base_ + L"\\Taviro", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testutil::Narrow(c.args));
+    std::wstring args = c.args;
+    if (!c.logged.empty()) args = L"/LOG=" + base_ + L"\\setup.log " + args;
+    EXPECT_EQ(Run(args), 1u);
+    std::vector<std::wstring> expected = {L"cwd", L"setup.exe"};
+    if (!c.logged.empty()) expected.push_back(L"setup.log");
+    std::vector<std::wstring> seen = testutil::Listing(base_);
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(testutil::Listing(cwd_), std::vector<std::wstring>{});
+    if (!c.logged.empty()) {
+      std::vector<std::string> lines = LogLines();
+      ASSERT_GE(lines.size(), 2u);
+      EXPECT_EQ(lines[lines.size() - 2], c.logged);
+      EXPECT_EQ(lines.back(), "exit code 1");
+      DeleteFileW((base_ + L"\\setup.log").c_str());
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Stands in for the runtime installer in the worker tests: runs for
 // TAVIRO_FAKE_RUNTIME_MS milliseconds (default 2000; "forever": never
-// ends), then leaves runtime-ended.marker in its current folder and exits
+// ends), then leaves runtime-ended.marker, holding the arguments it got, in
+// its current folder and exits
 // with TAVIRO_FAKE_RUNTIME_EXIT (default 0). With TAVIRO_FAKE_RUNTIME_HANDOVER
 // set it hands over as some installers do: starts a second copy of itself,
 // which does all of that, and exits 0 at once.
@@ -22,7 +23,7 @@ DWORD Setting(const char* name, DWORD fallback, bool* present = nullptr) {
 
 }  // namespace
 
-int main(int argc, char**) {
+int main(int argc, char** argv) {
   bool handover = false;
   Setting("TAVIRO_FAKE_RUNTIME_HANDOVER", 0, &handover);
   if (handover && argc < 2) {
@@ -42,6 +43,11 @@ int main(int argc, char**) {
   Sleep(Setting("TAVIRO_FAKE_RUNTIME_MS", 2000));
   HANDLE marker = CreateFileW(L"runtime-ended.marker", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  for (int i = 1; i < argc; ++i) {
+    DWORD written;
+    WriteFile(marker, argv[i], static_cast<DWORD>(strlen(argv[i])), &written, nullptr);
+    WriteFile(marker, "\n", 1, &written, nullptr);
+  }
   CloseHandle(marker);
   return static_cast<int>(Setting("TAVIRO_FAKE_RUNTIME_EXIT", 0));
 }

@@ -369,5 +369,6 @@ bool StartInstallWorker(HWND page, HWND status, HWND progress) {
 
 void ShowDamagedPayload(HWND owner) {
   LogEvent(L"the payload is damaged or missing: nothing installed");
-  if (gInstallState.Silent == 0) MessageBoxW(owner, L"安装数据已损坏，无法继续安装!", L"提示", MB_OK);
+  if (gInstallState.Silent == 0)
+    MessageBoxW(owner, L"安装数据已损坏，无法继续安装!", L"提示", MB_OK);
 }

@@ -58,7 +58,8 @@ bool ApplyOptions(const SetupOptions& options) {
   InstallState& s = gInstallState;
   s.Silent = options.Silent ? 1 : 0;
   if (options.NoDesktop) s.CreateDesktopIcon = 0;
-  if (options.Folder.Given && !(options.Folder.Fits && TextCopy(s.InstallDir, options.Folder.Text))) {
+  const auto& folder = options.Folder;
+  if (folder.Given && !(folder.Fits && TextCopy(s.InstallDir, folder.Text))) {
     LogEvent(L"folder refused: /D= is too long");
     return false;
   }

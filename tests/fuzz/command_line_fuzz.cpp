@@ -22,7 +22,11 @@ void CheckLine(const char* line, size_t n) {
   if (n < kLogTimeBytes + 2 || line[n - 2] != '\r' || line[n - 1] != '\n') abort();
   for (size_t i = 0; i < n - 2;) {
     uint8_t b = static_cast<uint8_t>(line[i]);
-    size_t extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : 9;
+    size_t extra = b < 0x80                ? 0
+                   : (b & 0xE0) == 0xC0    ? 1
+                   : (b & 0xF0) == 0xE0    ? 2
+                   : (b & 0xF8) == 0xF0    ? 3
+                                           : 9;
     if (b < 0x20 || extra == 9 || i + extra >= n - 1) abort();
     for (size_t k = 1; k <= extra; ++k)
       if ((static_cast<uint8_t>(line[i + k]) & 0xC0) != 0x80) abort();

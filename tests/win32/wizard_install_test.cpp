@@ -254,9 +254,10 @@ TEST(ShortcutPage, LinksFitUpToTheirLastUnit) {
   wchar_t programs[MAX_PATH];
   ASSERT_TRUE(SHGetSpecialFolderPathW(nullptr, programs, CSIDL_PROGRAMS, FALSE));
   size_t longest = 259 - wcslen(programs) - 1 - (3 + wcslen(gSetupProfile.ProductName) + 4);
-  EXPECT_TRUE(ShortcutLinksFit(programs, std::wstring(longest, L'g').c_str(), false, CSIDL_DESKTOPDIRECTORY));
-  EXPECT_FALSE(ShortcutLinksFit(programs, std::wstring(longest + 1, L'g').c_str(), false, CSIDL_DESKTOPDIRECTORY));
-  EXPECT_TRUE(ShortcutLinksFit(programs, L"Tavirov2.0", true, CSIDL_DESKTOPDIRECTORY));
+  const int desktop = CSIDL_DESKTOPDIRECTORY;
+  EXPECT_TRUE(ShortcutLinksFit(programs, std::wstring(longest, L'g').c_str(), false, desktop));
+  EXPECT_FALSE(ShortcutLinksFit(programs, std::wstring(longest + 1, L'g').c_str(), false, desktop));
+  EXPECT_TRUE(ShortcutLinksFit(programs, L"Tavirov2.0", true, desktop));
 }
 
 // From Install to the finish page with a typed group, no desktop icon, and

@@ -23,14 +23,21 @@ bool IsName(const TextUnit* word, const char* name) {
   return StartsWithName(word, name, &rest) && rest[0] == 0;
 }
 
+// One function for the three values (the program stays small): their
+// fields, and the capacity of their text.
+void SetValue(bool* given, bool* fits, TextUnit* dest, size_t units, const TextUnit* text,
+              size_t length, bool cut) {
+  *given = true;
+  *fits = !cut && length < units;
+  dest[0] = 0;
+  if (!*fits) return;
+  for (size_t i = 0; i < length; ++i) dest[i] = text[i];
+  dest[length] = 0;
+}
+
 template <size_t Units>
 void SetValue(SwitchValue<Units>* value, const TextUnit* text, size_t length, bool cut) {
-  value->Given = true;
-  value->Fits = !cut && length < Units;
-  value->Text[0] = 0;
-  if (!value->Fits) return;
-  for (size_t i = 0; i < length; ++i) value->Text[i] = text[i];
-  value->Text[length] = 0;
+  SetValue(&value->Given, &value->Fits, value->Text, Units, text, length, cut);
 }
 
 // /D=: the rest of the line, blanks at its end left out, with its "\".

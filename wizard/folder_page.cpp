@@ -6,6 +6,7 @@
 #include "install_choices.h"
 #include "install_folder.h"
 #include "resource_ids.h"
+#include "setup_log.h"
 #include "setup_profile.h"
 #include "wizard_state.h"
 
@@ -83,6 +84,7 @@ void OnNext(HWND page) {
     return;
   }
   TextCopy(gInstallState.InstallDir, folder);
+  LogEvent(L"folder: ", folder);
   SetWindowTextW(gPathEdit, folder);
   GoForward(page, &gWizard.ShortcutPage, IDD_SHORTCUT, ShortcutPageProc);
 }

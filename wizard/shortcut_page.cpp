@@ -7,6 +7,7 @@
 #include "install_choices.h"
 #include "integration.h"
 #include "resource_ids.h"
+#include "setup_log.h"
 #include "setup_profile.h"
 #include "wizard_state.h"
 
@@ -70,6 +71,8 @@ void OnInstall(HWND page) {
   gInstallState.CreateDesktopIcon = desktopIcon ? 1 : 0;
   TextCopy(gInstallState.StartMenuDir, startMenu);
   TextCopy(gInstallState.GroupName, group);
+  LogEvent(L"group: ", group, L" in ", startMenu);
+  LogEvent(desktopIcon ? L"desktop link: yes" : L"desktop link: no");
   GoForward(page, &gWizard.ProgressPage, IDD_PROGRESS, ProgressPageProc);
 }
 

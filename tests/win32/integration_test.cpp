@@ -139,11 +139,13 @@ class Integration : public ::testing::Test {
   }
   void SetState(const wchar_t* installDir, const wchar_t* group, int desktopIcon) {
     ResetInstallState(&gInstallState, gSetupProfile);
-    wcscpy(gInstallState.InstallDir, installDir);
-    wcscpy(gInstallState.GroupName, group);
-    wcscpy(gInstallState.ProgramsDir, programs_.c_str());
+    // Bounded, as the pages fill them: a text beyond its field must not
+    // spill into the next one.
+    ASSERT_TRUE(TextCopy(gInstallState.InstallDir, installDir));
+    ASSERT_TRUE(TextCopy(gInstallState.GroupName, group));
+    ASSERT_TRUE(TextCopy(gInstallState.ProgramsDir, programs_.c_str()));
     std::wstring startMenu = programs_ + L"\\" + group;
-    wcscpy(gInstallState.StartMenuDir, startMenu.c_str());
+    if (!TextCopy(gInstallState.StartMenuDir, startMenu.c_str())) gInstallState.StartMenuDir[0] = 0;
     gInstallState.CreateDesktopIcon = desktopIcon;
   }
   void ExpectLink(const std::wstring& file, const std::wstring& target) {
@@ -216,9 +218,9 @@ TEST_F(Integration, WritesLinksAndRegistryForEachChoice) {
 }
 
 TEST_F(Integration, TextsThatDoNotFitLeaveOutWhatNeedsThem) {
-  // GroupName + "\" + "Taviro" passes 255 units: no group links, and no
-  // cut name either; the rest is written.
-  std::wstring group(250, L'g');
+  // A group at its capacity, whose link paths pass 259 units: no group
+  // links, and no cut name either; the rest is written.
+  std::wstring group(kGroupNameUnits - 1, L'g');
   SetState(L"C:\\Program Files\\ONDIX_soft\\", group.c_str(), 1);
   Place(L"C:\\Program Files\\ONDIX_soft\\Quelmar.exe");
   Place(L"C:\\Program Files\\ONDIX_soft\\UnInstall.exe");

@@ -475,8 +475,8 @@ TEST_F(Worker, TheRuntimeInstallersOutcomeIsReported) {
   } const cases[] = {
       {L"0", true, "COMPLETE", 0},
       {L"1638", true, "COMPLETE", 0},
-      {L"3010", true, "COMPLETE\\r\\n需要重新启动计算机才能完成运行库的安装。", 0},
-      {L"1641", true, "COMPLETE\\r\\n需要重新启动计算机才能完成运行库的安装。", 0},
+      {L"3010", true, "COMPLETE\\r\\n需要重新启动计算机才能完成运行库的安装。", 3010},
+      {L"1641", true, "COMPLETE\\r\\n需要重新启动计算机才能完成运行库的安装。", 3010},
       {L"1603", true, "安装未能全部完成，以下项目失败：\\r\\nvcredist_x86.exe：安装失败，退出代码 1603", 2},
       {L"0", false, "安装未能全部完成，以下项目失败：\\r\\nvcredist_x86.exe：无法启动，错误 ", 2},
   };

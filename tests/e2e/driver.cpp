@@ -5,7 +5,8 @@
 //
 // Usage: e2e_driver SETUP_EXE SCRIPT SHOT_DIR
 // Script: UTF-8, one step a line ('#' starts a comment):
-//   launch                          start SETUP_EXE
+//   launch [ARGS]                   start SETUP_EXE (with ARGS, %VARS%
+//                                   expanded) and wait for its first page
 //   run ARGS                        start SETUP_EXE with ARGS (%VARS%
 //                                   expanded), as a deployment tool does;
 //                                   waits for no window
@@ -451,7 +452,9 @@ bool Step(const std::wstring& exe, const std::string& line) {
   std::getline(words >> std::ws, afterFirst);
 
   if (verb == "launch") {
-    std::wstring cmd = L"\"" + exe + L"\"";
+    wchar_t args[2048] = L"";
+    if (!rest.empty() && !ExpandEnvironmentStringsW(Wide(rest).c_str(), args, 2048)) return false;
+    std::wstring cmd = L"\"" + exe + L"\"" + (args[0] != 0 ? L" " + std::wstring(args) : L"");
     STARTUPINFOW si{};
     si.cb = sizeof si;
     if (!CreateProcessW(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &gSetup))

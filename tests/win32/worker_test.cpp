@@ -464,6 +464,45 @@ TEST_F(Worker, AnswersToAFailedWrite) {
   }
 }
 
+// A silent installation asks nobody: a file held for a moment is written on
+// a later try (a second apart), one held for good is left out after three
+// more, as Ignore leaves it; the runtime notice is not shown either.
+TEST_F(Worker, SilentlyAFailedWriteIsTriedAgainThenLeftOut) {
+  struct Case {
+    const wchar_t* holdMs;
+    const char* target;
+    int exitCode;
+  } const cases[] = {{L"1500", "new", 0}, {L"90000", "old", 2}};
+  SetEnvironmentVariableW(L"TAVIRO_HARNESS_SILENT", L"1");
+  for (const Case& k : cases) {
+    SCOPED_TRACE(Narrow(k.holdMs));
+    DeleteFileW((install_ + L"after.txt").c_str());
+    ASSERT_TRUE(testutil::WriteFile(install_ + L"locked.txt", "old"));
+    std::wstring release = std::wstring(L"TaviroSilentHolder-") + k.holdMs;
+    testutil::Started holder(testutil::FromUnixPath(TAVIRO_SLEEPER_EXE),
+                             std::wstring(k.holdMs) + L" \"" + install_ + L"locked.txt\" " + release);
+    ASSERT_TRUE(holder.ok);
+    HANDLE made = nullptr;
+    for (int i = 0; i < 3000 && made == nullptr && !holder.Wait(0); ++i) {
+      made = OpenEventW(SYNCHRONIZE, FALSE, release.c_str());
+      if (made == nullptr) Sleep(10);
+    }
+    ASSERT_NE(made, nullptr) << "the holder never opened the file";
+    CloseHandle(made);
+    std::vector<Event> events = Run(Pack({File(L"locked.txt", "new", L"1"),
+                                          File(L"vcredist_x86.exe", "not started", L"1"),
+                                          File(L"after.txt", "after", L"1")}));
+    holder.End();
+    EXPECT_EQ(Texts(events, "box"), std::vector<std::string>{});
+    EXPECT_EQ(ReadAll(install_ + L"locked.txt"), k.target);
+    EXPECT_EQ(ReadAll(install_ + L"after.txt"), "after");
+    EXPECT_EQ(events.back().kind, "done");
+    EXPECT_EQ(exit_, k.exitCode);
+    ExpectNoTemporaryFile(base_ + L"\\install");
+  }
+  SetEnvironmentVariableW(L"TAVIRO_HARNESS_SILENT", nullptr);
+}
+
 // What the runtime installer's end says: its exit code, or that it could
 // not be started at all.
 TEST_F(Worker, TheRuntimeInstallersOutcomeIsReported) {

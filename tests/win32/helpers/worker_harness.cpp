@@ -10,7 +10,8 @@
 // status text and box also carries the sizes those files had at that moment
 // (-1: absent), joined the same way. At the end come the finish page's text
 // (its own text given as "COMPLETE") and the exit code the setup program
-// would end with.
+// would end with. With TAVIRO_HARNESS_SILENT set, the worker runs as in a
+// silent installation.
 //
 // Usage: worker_harness EVENTS INSTALL_DIR
 // The payload is the program's own DAT/114 resource; tests put it in a copy
@@ -207,6 +208,7 @@ int wmain(int argc, wchar_t** argv) {
   ResetInstallState(&gInstallState, gSetupProfile);
   wcsncpy(gInstallState.InstallDir, argv[2], kInstallDirUnits - 1);
   gInstallState.InstallDir[kInstallDirUnits - 1] = 0;
+  gInstallState.Silent = GetEnvironmentVariableW(L"TAVIRO_HARNESS_SILENT", nullptr, 0) > 0 ? 1 : 0;
 
   INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&controls);

@@ -42,7 +42,8 @@ int ClearFolder(const TextUnit* folder);
 
 // Writes `size` bytes to a temporary file beside `target` (a name made
 // unique in that folder on the spot, so it meets no file that is there),
-// flushes and closes it, then moves it over `target`. An existing target's
+// closes it, then moves it over `target`; where `target` exists, the file
+// is flushed before the move. An existing target's
 // read-only, hidden and system attributes are cleared for the move (the
 // system refuses to replace such a file) and put back if the move fails.
 // 0 on success, else the system's error number; on failure the temporary

@@ -19,8 +19,9 @@ uint32_t LastError() {
 }
 
 // A short write, a failed flush or a failed close is a failed write: a full
-// disk must not pass for an installed file.
-uint32_t WriteWhole(const TextUnit* path, const void* data, uint32_t size) {
+// disk must not pass for an installed file. `flush` puts the bytes on the
+// disk before the caller moves the file over an earlier one.
+uint32_t WriteWhole(const TextUnit* path, const void* data, uint32_t size, bool flush) {
   HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                             nullptr);
   if (file == INVALID_HANDLE_VALUE) return LastError();
@@ -30,7 +31,7 @@ uint32_t WriteWhole(const TextUnit* path, const void* data, uint32_t size) {
     error = LastError();
   } else if (written != size) {
     error = ERROR_DISK_FULL;
-  } else if (!FlushFileBuffers(file)) {
+  } else if (flush && !FlushFileBuffers(file)) {
     error = LastError();
   }
   if (!CloseHandle(file) && error == 0) error = LastError();
@@ -47,6 +48,15 @@ bool InUseByAnother(const TextUnit* path) {
     return false;
   }
   return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+// Only an earlier file is at stake at a power cut: unflushed, the move
+// could reach the disk before the new bytes and leave it empty or cut. A
+// new file has nothing to lose (the installation is incomplete then
+// anyway), and a flush waits for the file system's journal, other
+// programs' writes included: by far the dearest step of a write.
+bool MustReachDiskFirst(const TextUnit* target) {
+  return GetFileAttributesW(target) != INVALID_FILE_ATTRIBUTES;
 }
 
 void CreateFolderStep(const TextUnit* folder) {
@@ -74,7 +84,7 @@ uint32_t ReplaceFileSafely(const TextUnit* target, const void* data, uint32_t si
   TextUnit temp[MAX_PATH];
   if (GetTempFileNameW(folder, L"tvr", 0, temp) == 0) return LastError();
 
-  uint32_t error = WriteWhole(temp, data, size);
+  uint32_t error = WriteWhole(temp, data, size, MustReachDiskFirst(target));
   if (error == 0) {
     const DWORD kInTheWay = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     DWORD old = GetFileAttributesW(target);

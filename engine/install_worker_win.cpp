@@ -9,7 +9,7 @@
 #include "file_system.h"
 #include "install_report.h"
 #include "integration.h"
-#include "payload_digest.h"
+#include "payload_check.h"
 #include "payload_resource.h"
 #include "progress.h"
 #include "setup_log.h"
@@ -115,7 +115,7 @@ void SelfRegister(const TextUnit* path, const PayloadEntry& entry, const Reporte
 // The runtime installer the worker started: its own process, and when it
 // was started, so that only processes it hands over to are waited for.
 struct RuntimeInstaller {
-  bool started;
+  bool started;        // and not yet waited for to the end
   HANDLE process;      // null once waited for, or when the shell gave none
   uint64_t startTime;  // FILETIME units, taken just before the start
 };
@@ -197,6 +197,9 @@ void WaitForRuntimeInstaller(RuntimeInstaller* runtime, HWND page) {
       Sleep(50);
     }
   }
+  // It and what it handed over to have ended: later entries look for
+  // nothing, unless another runtime installer is started.
+  runtime->started = false;
   if (!told) return;
   HANDLE resume = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (SendMessageW(page, WM_RUNTIME_WAIT, 0, reinterpret_cast<LPARAM>(resume)) != 0 &&
@@ -272,28 +275,17 @@ void InstallEntry(const PayloadEntry& entry, const TextUnit* systemDir, const Re
   }
 }
 
-// From this size on the digest takes long enough to be seen: say so and
-// move the bar while it is computed.
+// From this size on a wait for the check can be seen: say what it is.
 constexpr uint32_t kLargePayloadBytes = 8u << 20;
 
-void ShowDigestProgress(const void* context, uint32_t done, uint32_t total) {
-  const Reporter* report = static_cast<const Reporter*>(context);
-  // In double precision, as the files' positions: a 64-bit division would
-  // bring the compiler's helper routines into the program.
-  WPARAM position = static_cast<WPARAM>(static_cast<double>(done) * 100 / total);
-  SendMessageW(report->progress, PBM_SETPOS, position, 0);
-}
-
-// The container against the digest recorded at pack time; a missing
-// digest counts as a damaged payload, like a mismatch.
-bool PayloadDigestChecks(const PayloadContainer& payload, const Reporter& report) {
-  uint8_t recorded[kPayloadDigestBytes];
-  if (!ReadRecordedPayloadDigest(recorded)) return false;
-  const bool large = payload.Size >= kLargePayloadBytes;
-  if (large) report.Status(L"正在校验安装数据...");
-  bool ok = PayloadMatchesDigest(payload, recorded, large ? ShowDigestProgress : nullptr, &report);
-  if (large) SendMessageW(report.progress, PBM_SETPOS, 0, 0);  // the files start from 0
-  return ok;
+// The check that reads the whole payload began at the program's start (or
+// begins here, where the worker runs alone); Install waits only for what
+// is left of it.
+bool PayloadChecks(const PayloadContainer& payload, const Reporter& report) {
+  StartPayloadCheck(&payload);
+  if (!PayloadCheckFinished() && payload.Size >= kLargePayloadBytes)
+    report.Status(L"正在校验安装数据...");
+  return AwaitPayloadCheck();
 }
 
 // Nothing has been written: the page ends the program with exit code 1.
@@ -314,7 +306,7 @@ DWORD WINAPI InstallWorker(void* startRecord) {
   // program at its start, or here where the worker runs alone), then its
   // digest.
   const PayloadContainer* checked = CheckedPayload();
-  if (checked == nullptr || !PayloadDigestChecks(*checked, report))
+  if (checked == nullptr || !PayloadChecks(*checked, report))
     return AbortDamagedPayload(report);
 
   // Self-registration and the shell expect COM on the calling thread, as
@@ -329,6 +321,7 @@ DWORD WINAPI InstallWorker(void* startRecord) {
   uint32_t position = kContainerCountSize;
   PayloadEntry entry;
   RuntimeInstaller runtime = {false, nullptr, 0};
+  uint32_t pausedMs = 0;
   for (int32_t i = 0; i < count; ++i) {
     if (!ReadPayloadEntry(payload, position, &entry, &position, nullptr)) break;
     bool attempted;
@@ -338,7 +331,7 @@ DWORD WINAPI InstallWorker(void* startRecord) {
     if (gInstallReport.Aborted) break;  // no further entry, no shortcuts, no registry
     WaitForRuntimeInstaller(&runtime, report.page);
     SendMessageW(report.progress, PBM_SETPOS, static_cast<WPARAM>(ProgressPosition(i + 1, count)), 0);
-    Sleep(100);
+    if (uint32_t pause = TakeEntryPause(&pausedMs)) Sleep(pause);
   }
 
   if (!gInstallReport.Aborted) {

@@ -2,9 +2,11 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <objbase.h>
+#include <stdlib.h>
 
 #include "install_report.h"
 #include "install_worker.h"
+#include "payload_check.h"
 #include "payload_resource.h"
 #include "resource_ids.h"
 #include "setup_profile.h"
@@ -50,6 +52,12 @@ LRESULT CALLBACK FrameProc(HWND frame, UINT message, WPARAM wParam, LPARAM lPara
         return 0;
       }
       break;
+    case WM_PAYLOAD_DAMAGED:
+      // Found while the user reads the pages: said at once. Once Install
+      // has begun, the worker's own wait for the check says it instead.
+      if (gWizard.InstallRunning) return 0;
+      ShowDamagedPayload(frame);
+      exit(kExitNothingInstalled);
     case WM_DESTROY:
       // Closed on the finish page, an installation in part still says so;
       // closed before it, nothing was installed.
@@ -124,6 +132,8 @@ int RunSetup(HINSTANCE instance) {
     ShowDamagedPayload(nullptr);
     return kExitNothingInstalled;
   }
+  // What needs every byte read (the digest) runs while the user reads.
+  StartPayloadCheck(CheckedPayload());
   if (gInstallState.Silent != 0) return RunSilentSetup(instance);
   INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&controls);
@@ -136,6 +146,7 @@ int RunSetup(HINSTANCE instance) {
     if (com) CoUninitialize();
     return kExitNothingInstalled;
   }
+  ReportPayloadDamageTo(gWizard.Frame);
   ShowWindow(gWizard.Frame, SW_SHOW);
   UpdateWindow(gWizard.Frame);
 

@@ -21,4 +21,21 @@ TEST(Progress, TruncatesWhatTheDivisionLeavesJustBelow) {
   }
 }
 
+// Each entry pauses 100 ms until the installation has paused 2 s in all:
+// this build's 13 entries keep their 1.3 s, larger products stop pausing.
+TEST(Progress, PausesStayWithinTheBudget) {
+  struct Case {
+    int entries;
+    uint32_t total, last;
+  } const cases[] = {{1, 100, 100}, {13, 1300, 100}, {20, 2000, 100}, {21, 2000, 0},
+                     {5000, 2000, 0}};
+  for (const Case& c : cases) {
+    uint32_t paused = 0, total = 0, last = 0;
+    for (int i = 0; i < c.entries; ++i) total += last = TakeEntryPause(&paused);
+    EXPECT_EQ(total, c.total) << c.entries << " entries";
+    EXPECT_EQ(paused, c.total) << c.entries << " entries";
+    EXPECT_EQ(last, c.last) << c.entries << " entries";
+  }
+}
+
 }  // namespace

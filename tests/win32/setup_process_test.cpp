@@ -344,9 +344,8 @@ TEST(DamagedPayload, EndsBeforeTheWelcomePage) {
 }
 
 // A copy of the program whose payload is well formed but does not match its
-// recorded digest: found only once Install is pressed, after the progress
-// page made the installation folder. The box, exit code 1, and the folders
-// made for the installation are gone again; one that was there stays.
+// recorded digest: found while the first page is shown, without a press of
+// Install. The box over the wizard, exit code 1, nothing written.
 class SetupWithWrongDigest : public SetupToFinish {
  protected:
   void SetUp() override {
@@ -356,19 +355,16 @@ class SetupWithWrongDigest : public SetupToFinish {
   }
 };
 
-TEST_F(SetupWithWrongDigest, EndsWithOneAndTakesTheFoldersItMadeAlong) {
-  CreateDirectoryW((base_ + L"\\Taviro").c_str(), nullptr);  // there before: stays
-  RunToProgressPage(L"\\Taviro\\New\\Deeper\\");
+TEST_F(SetupWithWrongDigest, SaysSoWhileThePagesAreShown) {
   HWND box = WaitFor(info_.dwProcessId, FindBox);
   ASSERT_NE(box, nullptr);
   wchar_t text[64] = L"";
   GetDlgItemTextW(box, 0xFFFF, text, 64);
   EXPECT_STREQ(text, L"安装数据已损坏，无法继续安装!");
+  EXPECT_EQ(GetWindow(box, GW_OWNER), frame_) << "not over the wizard";
   PostMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
   EXPECT_EQ(ExitCode(), 1u);
-  EXPECT_TRUE(testutil::Exists(base_ + L"\\Taviro"));
-  EXPECT_EQ(testutil::Listing(base_ + L"\\Taviro"), std::vector<std::wstring>{})
-      << "the folders made for the installation are left behind";
+  EXPECT_EQ(testutil::Listing(base_), std::vector<std::wstring>{L"setup.exe"}) << "something written";
 }
 
 // The setup program with a payload of its own, whose runtime installer

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <sstream>
+#include <thread>
 
 #include "payload_test_util.h"
 #include "win32_test_util.h"
@@ -362,6 +364,50 @@ TEST_F(Worker, WaitsForItsOwnRuntimeInstallerAndWhatItHandsOverTo) {
   EXPECT_EQ(progress, (std::vector<std::string>{"33 running", "66 ended", "100 ended"}));
 }
 
+// Once its runtime installer has ended, the worker looks for no process of
+// that name: one started afterwards by someone else holds nothing.
+TEST_F(Worker, NoLookupOnceItsRuntimeInstallerHasEnded) {
+  SetEnvironmentVariableW(L"TAVIRO_FAKE_RUNTIME_MS", L"0");
+  std::vector<PayloadFile> files = {
+      File(L"vcredist_x86.exe", ReadAll(testutil::FromUnixPath(TAVIRO_FAKE_RUNTIME_EXE)), L"0")};
+  for (int i = 0; i < 19; ++i) files.push_back(File(L"f" + std::to_wstring(i) + L".txt", "f", L"1"));
+  std::wstring elsewhere = base_ + L"\\later";
+  CreateDirectoryW(elsewhere.c_str(), nullptr);
+  const std::wstring exe = elsewhere + L"\\vcredist_x86.exe", held = elsewhere + L"\\held.txt";
+  const std::wstring running = elsewhere + L"\\running", release = L"TaviroTestLaterRuntime";
+  ASSERT_TRUE(CopyFileW(testutil::FromUnixPath(TAVIRO_SLEEPER_EXE).c_str(), exe.c_str(), FALSE));
+  testutil::WriteFile(held, "h");
+  SetEnvironmentVariableW(L"TAVIRO_WATCH", running.c_str());
+
+  // As soon as the worker's own installer has ended, another program starts
+  // a process of the same name; `running` shows when it holds its file.
+  std::unique_ptr<testutil::Started> later;
+  std::thread starter([&] {
+    for (int i = 0; i < 600 && !Exists(cwd_ + L"\\runtime-ended.marker"); ++i) Sleep(10);
+    later = std::make_unique<testutil::Started>(exe, L"60000 \"" + held + L"\" " + release, elsewhere);
+    for (int i = 0; i < 600; ++i, Sleep(10)) {
+      if (HANDLE e = OpenEventW(SYNCHRONIZE, FALSE, release.c_str())) {
+        CloseHandle(e);
+        testutil::WriteFile(running, "");
+        break;
+      }
+    }
+  });
+  std::vector<Event> events = Run(Pack(files));
+  starter.join();
+  ASSERT_TRUE(later && later->ok);
+  EXPECT_EQ(WaitForSingleObject(later->info.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT))
+      << "the worker waited for a process started after its own had ended";
+  later->End();
+  EXPECT_EQ(events.back().kind, "done");
+  std::vector<std::string> statuses = Texts(events, "status");
+  ASSERT_EQ(statuses.size(), 21u);
+  // The later process ran before the last file was written: a lookup would
+  // have found it.
+  EXPECT_EQ(events[events.size() - 4].a + " " + events[events.size() - 4].sizes,
+            "正在复制文件 f18.txt ... 0");
+}
+
 TEST_F(Worker, FailedWritesAreReportedAndTheNextEntryFollows) {
   // A file held open by another process (a read-only one is no obstacle
   // to root under Wine), a file where a folder should be, a path that does
@@ -650,22 +696,16 @@ TEST_F(Worker, PayloadThatDoesNotMatchItsDigestInstallsNothing) {
   }
 }
 
-// A large payload shows that it is being checked and moves the bar for it;
-// the files then start the bar from 0 again.
+// Where the check of a large payload is not done when the worker needs it,
+// the worker says what it waits for; the bar is left to the files.
 TEST_F(Worker, LargePayloadShowsItsCheck) {
   std::string big(9u << 20, 'x');
   std::vector<Event> events =
       Run(Pack({File(L"big.bin", big, L"1"), File(L"small.txt", "s", L"1")}));
   ASSERT_GE(events.size(), 3u);
   EXPECT_EQ(events[0].kind + "|" + events[0].a, "status|正在校验安装数据...");
-  std::vector<int> positions = Positions(events);
-  // Ten pieces (nine of 1 MiB and the rest), rising to 100, then 0 before
-  // the two files.
-  ASSERT_EQ(positions.size(), 10u + 1u + 2u);
-  for (size_t i = 1; i < 10; ++i) EXPECT_LT(positions[i - 1], positions[i]);
-  EXPECT_EQ(positions[9], 100);
-  EXPECT_EQ(positions[10], 0);
-  EXPECT_EQ(std::vector<int>(positions.end() - 2, positions.end()), (std::vector<int>{50, 100}));
+  EXPECT_EQ(events[1].kind + "|" + events[1].a, "status|正在复制文件 big.bin ...");
+  EXPECT_EQ(Positions(events), (std::vector<int>{50, 100}));
   EXPECT_EQ(ReadAll(install_ + L"big.bin").size(), big.size());
   EXPECT_EQ(events.back().kind, "done");
 }

@@ -58,7 +58,7 @@ FunctionEnd
 Section
   SetOutPath "$INSTDIR\data"
 !ifdef PAYLOAD
-  File "${PAYLOAD}/*.bin"
+  File /r "${PAYLOAD}/*.*"
 !endif
 !ifdef RUNTIME
   SetOutPath "$INSTDIR"

@@ -50,6 +50,12 @@ int ClearFolder(const TextUnit* folder);
 // file is gone and an earlier target is as it was, byte for byte.
 uint32_t ReplaceFileSafely(const TextUnit* target, const void* data, uint32_t size);
 
+// Deletes the temporary files of ReplaceFileSafely's naming (tvr*.tmp)
+// that an ended installation left in the folder `prefix` names (empty, or
+// ending in "\"; empty is the current folder). A file that is open, or
+// read-only, stays. The folder of the previous call is not listed again.
+void RemoveStaleTemporaries(const TextUnit* prefix);
+
 // The move ReplaceFileSafely makes; tests put one in that behaves as
 // Windows does where Wine does not. Returns nonzero on success.
 typedef int(__stdcall* ReplacingMove)(const TextUnit* from, const TextUnit* to, unsigned long flags);

@@ -82,10 +82,31 @@ void ComposeReason(const FailureItem& item, TextUnit (&reason)[kReasonUnits]) {
       TextAppendCut(reason, kReasonUnits, T16("安装失败，退出代码 "));
       TextAppendCut(reason, kReasonUnits, number);
       break;
+    case kFailLink:
+      TextAppendCut(reason, kReasonUnits, T16("无法创建快捷方式"));
+      break;
+    case kFailRegistry:
+      TextAppendCut(reason, kReasonUnits, T16("无法写入注册表，错误 "));
+      TextAppendCut(reason, kReasonUnits, number);
+      break;
   }
 }
 
 }  // namespace
+
+const TextUnit* WriteFailureAdvice(uint32_t code) {
+  switch (code) {
+    case kErrorSharingViolation:
+    case kErrorLockViolation:
+      return T16("请关闭正在使用该文件的程序，然后重试。");
+    case kErrorDiskFull:
+    case kErrorHandleDiskFull:
+      return T16("磁盘空间不足，请释放磁盘空间后重试。");
+    case kErrorAccessDenied:
+      return T16("没有写入该文件夹的权限。");
+  }
+  return nullptr;
+}
 
 void ResetInstallReport(InstallReport* report) {
   report->FailureCount = 0;

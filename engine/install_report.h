@@ -16,6 +16,8 @@ enum FailureReason : int32_t {
   kFailRegisterResult,   // DllRegisterServer did not return S_OK; Code: its HRESULT
   kFailRuntimeStart,     // the runtime installer could not be started; Code: error number
   kFailRuntimeExit,      // it ended with a failure; Code: its exit code
+  kFailLink,             // a shortcut was not written; Name: the link; Code: HRESULT or 0
+  kFailRegistry,         // a registry key or value was not written; Name: the key; Code: error
 };
 
 constexpr size_t kReportItems = 5;        // items kept by name; later ones are only counted
@@ -63,6 +65,10 @@ enum RuntimeOutcome { kRuntimeSucceeded, kRuntimeNeedsRestart, kRuntimeFailed };
 // 0 and 1638 (a newer version is present) succeed; 3010 and 1641 succeed
 // with a restart to come; every other code is a failure.
 RuntimeOutcome InterpretRuntimeExitCode(uint32_t code);
+
+// The failure box's second line for a write that failed with `code`:
+// what helps for that reason, or null where the user can do nothing.
+const TextUnit* WriteFailureAdvice(uint32_t code);
 
 // One item as the finish page lists it: the name (shortened in its middle
 // when the line would not fit) and its reason.

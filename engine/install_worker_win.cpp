@@ -32,10 +32,16 @@ struct Reporter {
 };
 
 // The user's answer to a failed write: try the same entry again, go on
-// without it, or stop writing.
-int AskAboutWriteFailure(const TextUnit* fileName) {
+// without it, or stop writing. The second line says what helps, where
+// something does.
+int AskAboutWriteFailure(const TextUnit* fileName, uint32_t error) {
+  TextUnit after[kFailureTextUnits] = L"失败";
+  if (const TextUnit* advice = WriteFailureAdvice(error)) {
+    TextAppendCut(after, L"\n");
+    TextAppendCut(after, advice);
+  }
   TextUnit text[kFailureTextUnits];
-  TextFormatName(text, L"写文件", fileName, L"失败\n请关闭正在使用该文件的程序，然后重试。");
+  TextFormatName(text, L"写文件", fileName, after);
   return MessageBoxW(nullptr, text, L"提示", MB_ABORTRETRYIGNORE);  // no owner: the wizard stays usable
 }
 
@@ -223,7 +229,7 @@ bool WriteEntry(const TextUnit* path, bool composed, const PayloadEntry& entry) 
     }
     LogEventNumber(L"write failed: ", shown, L": error ", error);
     switch (gInstallState.Silent != 0 ? AnswerWriteFailureSilently(&retriesLeft)
-                                      : AskAboutWriteFailure(entry.FileName)) {
+                                      : AskAboutWriteFailure(entry.FileName, error)) {
       case IDRETRY:
         continue;
       case IDABORT:
@@ -252,6 +258,7 @@ void InstallEntry(const PayloadEntry& entry, const TextUnit* systemDir, const Re
     return;
   }
   *attempted = true;
+  if (composed) RemoveStaleTemporaries(folder);
 
   if (!WriteEntry(path, composed, entry)) return;  // stopped: nothing more of it
 

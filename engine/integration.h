@@ -14,9 +14,10 @@ constexpr size_t kUninstallKeyUnits = 300;
 
 // Writes the shell link `linkName`.lnk (which may hold "\" for a sub-folder
 // that exists already) into the special folder `csidl`, pointing at
-// `target` and holding nothing else. 1 when the link was built and told to
-// save itself; 0 when nothing was written: no shell link object, a special
-// folder that cannot be resolved, or a link path beyond 259 units.
+// `target` and holding nothing else. 1 when the link was saved; 0 when
+// nothing was written: no shell link object, a special folder that cannot
+// be resolved, a link path beyond 259 units, or a save that failed (a
+// missing or read-only folder).
 int CreateShortcut(const TextUnit* target, const TextUnit* linkName, int csidl);
 
 // The main program's path: InstallDir followed by MainProgramFile. False
@@ -25,10 +26,12 @@ bool MainProgramPath(TextUnit (&path)[kProgramPathUnits]);
 
 // Desktop link (when CreateDesktopIcon), the two Start-menu group links, the
 // URL scheme keys and the uninstall entry, from gSetupProfile and
-// gInstallState. Looks at no result; a text that does not fit its capacity
-// leaves out the link or value that needs it. A link or the open command
-// is written only when the main program is in place, the uninstaller's
-// link and the uninstall entry only when the uninstaller is.
+// gInstallState. A text that does not fit its capacity leaves out the link
+// or value that needs it. A link or the open command is written only when
+// the main program is in place, the uninstaller's link and the uninstall
+// entry only when the uninstaller is. Every link and registry key or value
+// that should be written and is not is a failed item of gInstallReport.
+// The Start-menu folders it made are removed again when no link is in them.
 void RegisterInstallation();
 
 // Whether the Start-menu links of `group` ("\"-separated, under

@@ -5,6 +5,7 @@
 
 #include "file_system.h"
 #include "install_choices.h"
+#include "install_report.h"
 #include "integration.h"
 #include "setup_log.h"
 #include "setup_profile.h"
@@ -17,19 +18,28 @@ const CLSID kShellLinkClass = {0x00021401, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}}
 const IID kShellLinkW = {0x000214F9, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 const IID kPersistFile = {0x0000010B, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 
+// The path of the key last opened: a value that cannot be set is a failed
+// item named by its key. Keys are opened, written and closed one at a time.
+const wchar_t* gOpenedKeyPath = L"";
+
 // Sets a string value with its terminating NUL in the stored data.
 void SetString(HKEY key, const wchar_t* name, const wchar_t* data) {
   DWORD bytes = static_cast<DWORD>((TextLength(data, static_cast<size_t>(-1)) + 1) * sizeof(wchar_t));
-  RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data), bytes);
+  LONG error = RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data), bytes);
+  if (error != ERROR_SUCCESS)
+    RecordFailure(&gInstallReport, gOpenedKeyPath, kFailRegistry, static_cast<uint32_t>(error));
 }
 
-// Creates or opens `path` under HKEY_LOCAL_MACHINE; null when it cannot.
+// Creates or opens `path` under HKEY_LOCAL_MACHINE; null, and a failed item,
+// when it cannot.
 HKEY OpenMachineKey(const wchar_t* path) {
   HKEY key = nullptr;
+  gOpenedKeyPath = path;
   LONG error = RegCreateKeyW(HKEY_LOCAL_MACHINE, path, &key);
   LogEventNumber(L"registry key HKLM\\", path, L": result ", static_cast<uint32_t>(error));
-  if (error != ERROR_SUCCESS) return nullptr;
-  return key;
+  if (error == ERROR_SUCCESS) return key;
+  RecordFailure(&gInstallReport, path, kFailRegistry, static_cast<uint32_t>(error));
+  return nullptr;
 }
 
 bool Compose(TextUnit* dest, size_t capacity, const TextUnit* a, const TextUnit* b,
@@ -104,16 +114,32 @@ int CreateShortcut(const TextUnit* target, const TextUnit* linkName, int csidl) 
     link->SetPath(target);
     IPersistFile* file = nullptr;
     if (SUCCEEDED(link->QueryInterface(kPersistFile, reinterpret_cast<void**>(&file)))) {
-      HRESULT saved = file->Save(linkPath, TRUE);  // replaces an existing link of that name
+      // Replaces an existing link of that name; a folder that is missing or
+      // refuses the write is a link not written.
+      HRESULT saved = file->Save(linkPath, TRUE);
       LogEventNumber(L"link ", linkPath, L": result ", static_cast<uint32_t>(saved), true);
+      if (SUCCEEDED(saved)) result = 1;
       file->Release();
-      result = 1;
     }
     link->Release();
   }
   if (comStarted) CoUninitialize();
   return result;
 }
+
+namespace {
+
+// A link that is not written is a failed item, named as the user would
+// look for it.
+void WriteLink(const TextUnit* target, const TextUnit* linkName, bool nameFits, int csidl) {
+  if (nameFits && CreateShortcut(target, linkName, csidl) == 1) return;
+  TextUnit shown[kLinkNameUnits];
+  TextFormatName(shown, kLinkNameUnits, L"", nameFits ? linkName : gSetupProfile.ProductName,
+                 L".lnk");
+  RecordFailure(&gInstallReport, shown, kFailLink, 0);
+}
+
+}  // namespace
 
 bool MainProgramPath(TextUnit (&path)[kProgramPathUnits]) {
   return Compose(path, kProgramPathUnits, gInstallState.InstallDir, gSetupProfile.MainProgramFile);
@@ -134,14 +160,20 @@ void RegisterInstallation() {
       FileExists(uninstaller);
 
   if (s.CreateDesktopIcon != 0 && haveMain)
-    CreateShortcut(mainProgram, p.ProductName, DesktopFolderId(s));
+    WriteLink(mainProgram, p.ProductName, true, DesktopFolderId(s));
 
+  // The group folder is made for its links: what of it this made goes
+  // again when no link could be written into it.
+  const size_t existing = ExistingFolderUnits(s.StartMenuDir);
   EnsureFolderPath(s.StartMenuDir);
   TextUnit linkName[kLinkNameUnits];
-  if (haveMain && GroupLinkName(linkName, s.GroupName, false))
-    CreateShortcut(mainProgram, linkName, ProgramsFolderId(s));
-  if (haveUninstaller && GroupLinkName(linkName, s.GroupName, true))
-    CreateShortcut(uninstaller, linkName, ProgramsFolderId(s));
+  if (haveMain)
+    WriteLink(mainProgram, linkName, GroupLinkName(linkName, s.GroupName, false),
+              ProgramsFolderId(s));
+  if (haveUninstaller)
+    WriteLink(uninstaller, linkName, GroupLinkName(linkName, s.GroupName, true),
+              ProgramsFolderId(s));
+  RemoveEmptyFolders(s.StartMenuDir, existing);
 
   RegisterUrlScheme(mainProgram, haveMain);
 

@@ -6,7 +6,7 @@
 //
 //   Container
 //   offset  size  field
-//   0       4     EntryCount   int32; 0 or less: no entries
+//   0       4     EntryCount   int32; 0 or less: damaged, no entries
 //   4       ...   EntryCount entries back to back
 //
 //   Entry = 940-byte header, then DataSize bytes of file data
@@ -82,6 +82,7 @@ struct PayloadEntry {
 enum PayloadFaultKind {
   kPayloadNoFault = 0,
   kPayloadNoCount,         // fewer than 4 bytes: no EntryCount
+  kPayloadNoEntries,       // an EntryCount of 0 or less
   kPayloadCountTooLarge,   // more entries than headers could fit
   kPayloadHeaderPastEnd,   // an entry header runs past the end
   kPayloadDataPastEnd,     // an entry's data runs past the end
@@ -133,7 +134,7 @@ bool ReadPayloadEntry(const PayloadContainer& container, uint32_t position, Payl
 
 // The whole-container check made before anything is installed: every
 // header and data block inside the container, a count that fits, nothing
-// after the last entry. A count of 0 or less passes, whatever follows.
+// after the last entry. A count of 0 or less fails, whatever follows.
 bool CheckPayloadContainer(const PayloadContainer& container, PayloadFault* fault);
 
 // One level of a path (`length` units, no NUL needed): a name a file or

@@ -127,8 +127,13 @@ bool CheckPayloadContainer(const PayloadContainer& container, PayloadFault* faul
     SetFault(fault, kPayloadNoCount, 0);
     return false;
   }
+  // A product carries files: a count of 0 or less is a damaged count, not
+  // an empty product, whatever follows it.
   int32_t count = container.EntryCount;
-  if (count <= 0) return true;
+  if (count <= 0) {
+    SetFault(fault, kPayloadNoEntries, 0);
+    return false;
+  }
   if (static_cast<uint32_t>(count) > (container.Size - kContainerCountSize) / kEntryHeaderSize) {
     SetFault(fault, kPayloadCountTooLarge, 0);
     return false;

@@ -330,6 +330,36 @@ TEST_F(PackTool, ContainersWithEscapingNamesAreNamedByEntryAndReason) {
   }
 }
 
+// A container that holds no file (a count of 0 or less, with or without
+// bytes after it) is damaged for every command that reads it.
+TEST_F(PackTool, ContainersWithoutEntriesAreRefused) {
+  PayloadWriter writer;
+  ASSERT_TRUE(writer.Add(PayloadFile{u"a.dll", u"", u"", u"1", u"bin", {'A'}}, nullptr));
+  std::vector<uint8_t> whole = writer.Bytes();
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  } const cases[] = {
+      {"count 0 alone", {0, 0, 0, 0}},
+      {"count 0, then bytes", {0, 0, 0, 0, 'x', 'y'}},
+      {"count -1, then a whole entry", [&] {
+         std::vector<uint8_t> b = whole;
+         b[0] = b[1] = b[2] = b[3] = 0xFF;
+         return b;
+       }()},
+  };
+  for (const Case& k : cases) {
+    Write("none.dat", std::string(k.bytes.begin(), k.bytes.end()));
+    for (const char* command : {"verify none.dat", "list none.dat", "plan none.dat --install-dir x"}) {
+      SCOPED_TRACE(std::string(k.what) + ": " + command);
+      Result r = Run(command);
+      EXPECT_EQ(r.exit, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_NE(r.err.find("offset 0: the entry count is 0 or less"), std::string::npos) << r.err;
+    }
+  }
+}
+
 TEST_F(PackTool, ProgramWithoutPayloadResourceIsRefused) {
   std::string pe(0x200, '\0');
   pe[0] = 'M';

@@ -116,7 +116,9 @@ TEST(PayloadReader, HeaderFieldsSitAtTheirOffsets) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(h + 940), 3), "xyz");
 }
 
-TEST(PayloadReader, CountZeroOrNegativeYieldsNoEntriesWhateverFollows) {
+// A count of 0 or less is damage, whatever follows it: 13 whole entries,
+// other bytes, or nothing at all.
+TEST(PayloadReader, CountZeroOrNegativeIsDamaged) {
   std::vector<uint8_t> bytes = Pack({File(u"a", "data", u"1")});
   for (int32_t count : {0, -1, -13, INT32_MIN}) {
     SCOPED_TRACE(count);
@@ -124,10 +126,13 @@ TEST(PayloadReader, CountZeroOrNegativeYieldsNoEntriesWhateverFollows) {
     Exact exact(bytes, bytes.size());
     PayloadContainer c = exact.View();
     EXPECT_EQ(c.EntryCount, count);
-    EXPECT_TRUE(CheckPayloadContainer(c, nullptr));
+    PayloadFault fault;
+    EXPECT_FALSE(CheckPayloadContainer(c, &fault));
+    EXPECT_EQ(fault.Kind, kPayloadNoEntries);
+    EXPECT_EQ(fault.Offset, 0u);
   }
   Exact justCount(std::vector<uint8_t>(4, 0), 4);
-  EXPECT_TRUE(CheckPayloadContainer(justCount.View(), nullptr));
+  EXPECT_FALSE(CheckPayloadContainer(justCount.View(), nullptr));
 }
 
 TEST(PayloadReader, FieldsFilledToCapacityRoundTripAndOneMoreIsRefused) {

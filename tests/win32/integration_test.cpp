@@ -8,6 +8,7 @@
 
 #include <set>
 
+#include "install_report.h"
 #include "integration.h"
 #include "setup_profile.h"
 #include "win32_test_util.h"
@@ -281,9 +282,68 @@ TEST_F(Integration, CreateShortcutWritesNothingWithoutItsFolder) {
   EXPECT_FALSE(Exists(L"\\Taviro.lnk"));
   // A link path beyond 259 units.
   EXPECT_EQ(CreateShortcut(L"C:\\x.exe", std::wstring(260, L'n').c_str(), CSIDL_DESKTOPDIRECTORY), 0);
-  // A missing sub-folder: the link is told to save, and is not written.
-  EXPECT_EQ(CreateShortcut(L"C:\\x.exe", L"Missing\\Taviro", CSIDL_PROGRAMS), 1);
+  // A missing sub-folder: the save fails, and says so.
+  EXPECT_EQ(CreateShortcut(L"C:\\x.exe", L"Missing\\Taviro", CSIDL_PROGRAMS), 0);
   EXPECT_FALSE(Exists(programs_ + L"\\Missing\\Taviro.lnk"));
+}
+
+std::vector<std::string> FailedItems() {
+  std::vector<std::string> items;
+  for (int32_t i = 0; i < gInstallReport.FailureCount && i < static_cast<int32_t>(kReportItems); ++i) {
+    TextUnit line[kReportLineUnits];
+    ComposeFailureLine(gInstallReport.Items[i], line, kReportLineUnits);
+    items.push_back(Narrow(line));
+  }
+  return items;
+}
+
+// Links that cannot be saved (a folder where the desktop link goes, a file
+// where the group folder goes) and a key that cannot be created (below a
+// volatile one) are failed items: the installation is not complete.
+TEST_F(Integration, LinksAndKeysNotWrittenAreFailedItems) {
+  const std::wstring dir = L"C:\\Program Files\\ONDIX_soft\\";
+  SetState(dir.c_str(), L"Tavirov2.0", 1);
+  Place(dir + L"Quelmar.exe");
+  Place(dir + L"UnInstall.exe");
+  ASSERT_TRUE(CreateDirectoryW((desktop_ + L"\\Taviro.lnk").c_str(), nullptr));
+  ASSERT_TRUE(testutil::WriteFile(programs_ + L"\\Tavirov2.0", "in the folder's way"));
+  HKEY key;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSchemeKey, 0, nullptr, REG_OPTION_VOLATILE,
+                            KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  ResetInstallReport(&gInstallReport);
+  RegisterInstallation();
+  RemoveDirectoryW((desktop_ + L"\\Taviro.lnk").c_str());
+  DeleteFileW((programs_ + L"\\Tavirov2.0").c_str());
+
+  // 1021: a key below a volatile key must be volatile too.
+  EXPECT_EQ(FailedItems(), (std::vector<std::string>{
+                               "Taviro.lnk：无法创建快捷方式",
+                               "Tavirov2.0\\Taviro.lnk：无法创建快捷方式",
+                               "Tavirov2.0\\御载Taviro.lnk：无法创建快捷方式",
+                               "Software\\Classes\\Ondix\\DefaultIcon：无法写入注册表，错误 1021",
+                               "Software\\Classes\\Ondix\\Shell\\open\\command：无法写入注册表，错误 1021",
+                           }));
+  EXPECT_EQ(InstallExitCode(gInstallReport), kExitIncomplete);
+  // What could be written was: the scheme's own values, the uninstall entry.
+  EXPECT_EQ(ReadKey(kSchemeKey).size(), 2u);
+  EXPECT_EQ(ReadKey(kUninstallKey).size(), 2u);
+  ResetInstallReport(&gInstallReport);
+}
+
+// The group folders the installation made go again when no link is in
+// them; a folder that was there before stays.
+TEST_F(Integration, AGroupFolderWithoutLinksIsNotLeft) {
+  ASSERT_TRUE(CreateDirectoryW((programs_ + L"\\A").c_str(), nullptr));
+  for (const wchar_t* group : {L"Tavirov2.0", L"A\\B\\Tavirov2.0"}) {
+    SCOPED_TRACE(Narrow(group));
+    SetState(L"C:\\nothing-installed\\", group, 1);  // no program in place: no link
+    RegisterInstallation();
+    EXPECT_FALSE(Exists(programs_ + L"\\Tavirov2.0"));
+    EXPECT_FALSE(Exists(programs_ + L"\\A\\B"));
+  }
+  EXPECT_TRUE(Exists(programs_ + L"\\A"));
 }
 
 }  // namespace

@@ -213,19 +213,6 @@ TEST_F(Worker, RuntimeLibraryNamesOutsideTheSystemFolderAreWritten) {
   EXPECT_EQ(ReadAll(install_ + L"bin\\msvcr90.dll"), "in a sub-folder");
 }
 
-TEST_F(Worker, EmptyContainerGoesStraightToTheShortcuts) {
-  for (int32_t count : {0, -1}) {
-    SCOPED_TRACE(count);
-    std::vector<uint8_t> payload(4);
-    memcpy(payload.data(), &count, 4);
-    std::vector<Event> events = Run(payload);
-    ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[0].kind, "status");
-    EXPECT_EQ(events[0].a, "正在创建快捷方式...");
-    EXPECT_EQ(events[1].kind, "done");
-  }
-}
-
 TEST_F(Worker, WritesEachEntryThenReportsItInOrder) {
   // An earlier, longer file is replaced whole: no tail of it stays.
   ASSERT_TRUE(testutil::WriteFile(install_ + L"Quelmar.exe", "an earlier and longer main program"));
@@ -253,6 +240,31 @@ TEST_F(Worker, WritesEachEntryThenReportsItInOrder) {
   EXPECT_EQ(testutil::Attributes(install_ + L"secret.txt") & ~FILE_ATTRIBUTE_ARCHIVE,
             static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
   EXPECT_EQ(ReadAll(cwd_ + L"\\loose.txt"), "not a library");
+}
+
+// What a setup ended in the middle of a write left (its temporary files,
+// in both namings they have had) goes from the folders this one writes to;
+// other files, and one that another setup holds open, stay.
+TEST_F(Worker, RemovesTheTemporaryFilesAnEndedSetupLeft) {
+  CreateDirectoryW((install_ + L"bin").c_str(), nullptr);
+  const std::wstring stale[] = {install_ + L"tvr1A2B.tmp", install_ + L"bin\\TVR9.TMP",
+                                install_ + L"bin\\tvr3f9c0d1e5a7b.tmp", cwd_ + L"\\tvrFFFF.tmp"};
+  const std::wstring kept[] = {install_ + L"tvr.tmp", install_ + L"tvr1A2B.txt",
+                               install_ + L"other.tmp", install_ + L"bin\\xtvr1.tmp"};
+  for (const std::wstring& f : stale) ASSERT_TRUE(testutil::WriteFile(f, "cut"));
+  for (const std::wstring& f : kept) ASSERT_TRUE(testutil::WriteFile(f, "mine"));
+  const std::wstring held = install_ + L"tvr77.tmp";
+  ASSERT_TRUE(testutil::WriteFile(held, "being written"));
+  HANDLE holder = CreateFileW(held.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  std::vector<Event> events = Run(Pack({File(L"a.dll", "a", L"1", L"bin"),
+                                        File(L"Quelmar.exe", "main", L"1"),
+                                        File(L"here.txt", "here", L"7")}));
+  CloseHandle(holder);
+  EXPECT_EQ(events.back().kind, "done");
+  for (const std::wstring& f : stale) EXPECT_FALSE(Exists(f)) << Narrow(f);
+  for (const std::wstring& f : kept) EXPECT_EQ(ReadAll(f), "mine") << Narrow(f);
+  EXPECT_EQ(ReadAll(held), "being written");
 }
 
 TEST_F(Worker, SelfRegistrationReportsByItsOutcome) {
@@ -430,13 +442,14 @@ TEST_F(Worker, FailedWritesAreReportedAndTheNextEntryFollows) {
   std::vector<std::string> boxes = Texts(events, "box");
   ASSERT_EQ(boxes.size(), 4u);
   EXPECT_EQ(boxes[0], "提示|写文件locked.txt失败" + kRetryLine + "|none");
-  EXPECT_EQ(boxes[1], "提示|写文件inside.txt失败" + kRetryLine + "|none");
+  // Closing programs cannot help where a file stands in the folder's place:
+  // no second line.
+  EXPECT_EQ(boxes[1], "提示|写文件inside.txt失败|none");
   // A name too long for the box keeps its beginning and its ending, and the
-  // box its own ending: 37 + 1 + 36 units of the name fill its 100.
-  EXPECT_EQ(boxes[2], "提示|写文件begin-" + std::string(31, 'n') + "…" + std::string(28, 'n') +
-                          "-end.txt失败" + kRetryLine + "|none");
-  EXPECT_EQ(boxes[3], "提示|写文件" + std::string(37, 'n') + "…" + std::string(36, 'n') + "失败" +
-                          kRetryLine + "|none");
+  // box its own ending: 47 + 1 + 46 units of the name fill its 100.
+  EXPECT_EQ(boxes[2], "提示|写文件begin-" + std::string(41, 'n') + "…" + std::string(38, 'n') +
+                          "-end.txt失败|none");
+  EXPECT_EQ(boxes[3], "提示|写文件" + std::string(47, 'n') + "…" + std::string(46, 'n') + "失败|none");
   std::vector<std::string> statuses = Texts(events, "status");
   ASSERT_EQ(statuses.size(), 6u);
   EXPECT_EQ(statuses[3], "正在复制文件 " + std::string(94, 'n') + "…" + std::string(93, 'n') + " ...");
@@ -630,7 +643,7 @@ TEST_F(Worker, AFullDriveKeepsTheEarlierFilesWhole) {
                                         File(L"note.txt", "note", L"1")}),
                                   true, dir);
   EXPECT_EQ(Texts(events, "box"),
-            (std::vector<std::string>{"提示|写文件Quelmar.exe失败" + kRetryLine + "|none"}));
+            (std::vector<std::string>{"提示|写文件Quelmar.exe失败\\n磁盘空间不足，请释放磁盘空间后重试。|none"}));
   EXPECT_EQ(ReadAll(dir + L"Quelmar.exe"), earlierMain);
   EXPECT_EQ(ReadAll(dir + L"bin\\QmCore.dll"), newLib);
   EXPECT_EQ(ReadAll(dir + L"note.txt"), "note");
@@ -645,11 +658,19 @@ TEST_F(Worker, AFullDriveKeepsTheEarlierFilesWhole) {
 TEST_F(Worker, DamagedOrMissingPayloadInstallsNothing) {
   std::vector<uint8_t> good = Pack({File(L"a.txt", "a", L"1"), File(L"b.txt", "bbbb", L"1")});
   std::vector<uint8_t> cut(good.begin(), good.end() - 1);
+  // A count of 0 or less holds no file, whatever follows it.
+  std::vector<uint8_t> negative = good;
+  negative[0] = negative[1] = negative[2] = negative[3] = 0xFF;
   struct Case {
     const char* what;
     std::vector<uint8_t> payload;
     bool withResource;
-  } const cases[] = {{"cut short", cut, true}, {"no resource", {}, false}, {"too small", {1, 0}, true}};
+  } const cases[] = {{"cut short", cut, true},
+                     {"no resource", {}, false},
+                     {"too small", {1, 0}, true},
+                     {"count 0", {0, 0, 0, 0}, true},
+                     {"count 0, then bytes", {0, 0, 0, 0, 'x'}, true},
+                     {"count -1, then whole entries", negative, true}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     std::vector<Event> events = Run(k.payload, k.withResource);

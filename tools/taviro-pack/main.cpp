@@ -66,6 +66,7 @@ std::string FaultText(const PayloadFault& f, const std::vector<uint8_t>& bytes) 
   s << "offset " << f.Offset << ": ";
   switch (f.Kind) {
     case kPayloadNoCount: s << "too short to hold the entry count"; break;
+    case kPayloadNoEntries: s << "the entry count is 0 or less: it holds no file"; break;
     case kPayloadCountTooLarge: s << "the entry count is larger than the entries that fit"; break;
     case kPayloadHeaderPastEnd: s << "the entry header runs past the end"; break;
     case kPayloadDataPastEnd: s << "the entry's data runs past the end"; break;

@@ -19,6 +19,7 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <psapi.h>
+#include <shlobj.h>
 #include <tlhelp32.h>
 
 #include <stdio.h>
@@ -209,6 +210,14 @@ int wmain(int argc, wchar_t** argv) {
   wcsncpy(gInstallState.InstallDir, argv[2], kInstallDirUnits - 1);
   gInstallState.InstallDir[kInstallDirUnits - 1] = 0;
   gInstallState.Silent = GetEnvironmentVariableW(L"TAVIRO_HARNESS_SILENT", nullptr, 0) > 0 ? 1 : 0;
+  // The group under the Start menu, as the shortcut page (or the silent
+  // installation, under the all-users one) sets it.
+  if (SHGetSpecialFolderPathW(nullptr, gInstallState.ProgramsDir,
+                              gInstallState.Silent != 0 ? CSIDL_COMMON_PROGRAMS : CSIDL_PROGRAMS,
+                              FALSE))
+    _snwprintf(gInstallState.StartMenuDir, kStartMenuDirUnits - 1, L"%ls\\%ls",
+               gInstallState.ProgramsDir, gInstallState.GroupName);
+  gInstallState.StartMenuDir[kStartMenuDirUnits - 1] = 0;
 
   INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&controls);

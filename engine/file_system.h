@@ -61,6 +61,11 @@ void RemoveStaleTemporaries(const TextUnit* prefix);
 typedef int(__stdcall* ReplacingMove)(const TextUnit* from, const TextUnit* to, unsigned long flags);
 extern ReplacingMove gReplacingMove;
 
+// The flush of the new file before that move (FlushFileBuffers); tests put
+// in one that fails, as a disk that loses the write would.
+typedef int(__stdcall* ReplacingFlush)(void* file);
+extern ReplacingFlush gReplacingFlush;
+
 // The id of a running process whose executable's file name equals `name`
 // exactly (case-sensitive), from a fresh snapshot; -1 when there is none.
 int32_t FindProcessByName(const TextUnit* name);

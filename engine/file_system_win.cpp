@@ -31,7 +31,7 @@ uint32_t WriteWhole(const TextUnit* path, const void* data, uint32_t size, bool 
     error = LastError();
   } else if (written != size) {
     error = ERROR_DISK_FULL;
-  } else if (flush && !FlushFileBuffers(file)) {
+  } else if (flush && !gReplacingFlush(file)) {
     error = LastError();
   }
   if (!CloseHandle(file) && error == 0) error = LastError();
@@ -68,6 +68,7 @@ void CreateFolderStep(const TextUnit* folder) {
 }  // namespace
 
 ReplacingMove gReplacingMove = MoveFileExW;
+ReplacingFlush gReplacingFlush = FlushFileBuffers;
 
 uint32_t ReplaceFileSafely(const TextUnit* target, const void* data, uint32_t size) {
   TextUnit folder[kPathCopyUnits];

@@ -67,6 +67,8 @@ inline const PayloadNameCase kPayloadNameCases[] = {
     {u"lpt9.x", u"", kNameDevice, "FileName"},
     {u"NUL .txt", u"", kNameDevice, "FileName"},
     {u"conout$", u"", kNameDevice, "FileName"},
+    {u"CONIN$.log", u"", kNameDevice, "FileName"},
+    {u"x.txt", u"conin$", kNameDevice, "SubFolder"},
     {u"x.txt", u"bin\\CON", kNameDevice, "SubFolder"},
     {u"x.txt", u"nul.d\\bin", kNameDevice, "SubFolder"},
     // A dot or space at the end, which the file system drops.

@@ -234,3 +234,47 @@ TEST_F(FileSystem, ReplaceFileSafelyFailsWithoutATrace) {
   EXPECT_NE(ReplaceFileSafely(At(L"missing\\target.dll").c_str(), "x", 1), 0u);
   EXPECT_FALSE(Exists(At(L"missing")));
 }
+
+namespace {
+
+int gFlushes;
+int __stdcall CountedFlush(void* file) {
+  ++gFlushes;
+  return FlushFileBuffers(file);
+}
+int __stdcall LostFlush(void*) {
+  ++gFlushes;
+  SetLastError(ERROR_IO_DEVICE);
+  return 0;
+}
+
+struct FlushInUse {
+  explicit FlushInUse(ReplacingFlush flush) {
+    gReplacingFlush = flush;
+    gFlushes = 0;
+  }
+  ~FlushInUse() { gReplacingFlush = FlushFileBuffers; }
+};
+
+}  // namespace
+
+// The new file is flushed before it replaces an earlier one; a flush that
+// fails is a failed write: the earlier file stays and no temporary is left.
+TEST_F(FileSystem, ReplaceFileSafelyFlushesBeforeTheMove) {
+  Folder(L"r");
+  std::wstring target = At(L"r\\target.dll");
+  ASSERT_TRUE(testutil::WriteFile(target, "earlier"));
+  {
+    FlushInUse use(CountedFlush);
+    EXPECT_EQ(ReplaceFileSafely(target.c_str(), "new bytes", 9), 0u);
+    EXPECT_EQ(gFlushes, 1);
+    EXPECT_EQ(testutil::ReadAll(target), "new bytes");
+  }
+  {
+    FlushInUse use(LostFlush);
+    EXPECT_EQ(ReplaceFileSafely(target.c_str(), "newer", 5), static_cast<uint32_t>(ERROR_IO_DEVICE));
+    EXPECT_EQ(gFlushes, 1);
+    EXPECT_EQ(testutil::ReadAll(target), "new bytes");
+    EXPECT_EQ(testutil::Listing(At(L"r")), std::vector<std::wstring>{L"target.dll"});
+  }
+}

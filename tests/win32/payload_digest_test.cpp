@@ -97,4 +97,47 @@ TEST(PayloadDigest, EveryFlippedBitIsRefused) {
   }
 }
 
+// Every byte of the recorded digest counts: one flipped bit at its first,
+// a middle and its last byte is refused.
+TEST(PayloadDigest, EveryByteOfTheRecordedDigestCounts) {
+  std::vector<uint8_t> bytes = ReadBytes(FromUnixPath(TAVIRO_FIXTURE_PAYLOAD));
+  std::vector<uint8_t> recorded =
+      ReadBytes(FromUnixPath(std::string(TAVIRO_FIXTURE_PAYLOAD) + ".sha256"));
+  ASSERT_EQ(recorded.size(), kPayloadDigestBytes);
+  PayloadContainer c;
+  ASSERT_TRUE(MakePayloadContainer(bytes.data(), static_cast<uint32_t>(bytes.size()), &c, nullptr));
+  for (size_t at : {0u, 15u, 31u}) {
+    for (uint8_t bit : {0x01, 0x80}) {
+      recorded[at] ^= bit;
+      EXPECT_FALSE(PayloadMatchesDigest(c, recorded.data(), nullptr, nullptr))
+          << "byte " << at << " bit " << int(bit);
+      recorded[at] ^= bit;
+    }
+  }
+  EXPECT_TRUE(PayloadMatchesDigest(c, recorded.data(), nullptr, nullptr));
+}
+
+// The digest library comes by its full path from the system folder, also
+// in a program that does not restrict the search for libraries: this test
+// program, copied beside a planted bcrypt.dll, still computes the digest.
+TEST(DigestLibrary, ComesFromTheSystemFolderNotFromBesideTheProgram) {
+  const std::wstring plant = testutil::Scratch(L"digest-plant");
+  wchar_t self[MAX_PATH];
+  DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
+  ASSERT_TRUE(n > 0 && n < MAX_PATH);
+  const std::wstring copy = plant + L"\\digest_check.exe";
+  ASSERT_TRUE(CopyFileW(self, copy.c_str(), FALSE));
+  ASSERT_TRUE(testutil::Plant(plant, L"bcrypt.dll"));
+
+  testutil::PreferPlantedLibraries overrides(L"digest_check.exe", {L"bcrypt"});
+  testutil::Started check(copy, L"--gtest_filter=PayloadDigest.MatchesKnownValuesAcrossPieces", plant);
+  ASSERT_TRUE(check.ok);
+  EXPECT_TRUE(check.Wait(60000));
+  DWORD code = check.ExitCode();
+  check.End();
+  EXPECT_FALSE(testutil::Exists(plant + L"\\bcrypt.dll.loaded")) << "the planted library was loaded";
+  EXPECT_EQ(code, 0u) << "the digest was not computed";
+  testutil::RemoveTree(plant);
+}
+
 }  // namespace

@@ -260,6 +260,37 @@ TEST_F(SetupToFinish, FinishWithTheLaunchBoxStartsTheInstalledProgram) {
   EXPECT_TRUE(running) << "the installed program is not running";
 }
 
+// The frame closed on the finish page ends with what the installation came
+// to: 2 after one in part (here the runtime installer failed), 0 after a
+// whole one.
+class SetupClosedOnFinish : public SetupToFinish,
+                            public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    MakeBase();
+    std::vector<uint8_t> payload = testutil::Pack({
+        testutil::File(L"Quelmar.exe", "main", L"1"),
+        testutil::File(L"vcredist_x86.exe",
+                       testutil::ReadAll(testutil::FromUnixPath(TAVIRO_FAKE_RUNTIME_EXE)), L"0"),
+    });
+    UseCopyWith(
+        {{kPayloadResourceId, payload}, {kPayloadDigestResourceId, testutil::DigestOf(payload)}});
+    // Inherited by the setup program and by the runtime installer it starts.
+    SetEnvironmentVariableW(L"TAVIRO_FAKE_RUNTIME_MS", L"0");
+    SetEnvironmentVariableW(L"TAVIRO_FAKE_RUNTIME_EXIT", std::to_wstring(GetParam()).c_str());
+    SetupProcess::SetUp();
+    SetEnvironmentVariableW(L"TAVIRO_FAKE_RUNTIME_MS", nullptr);
+    SetEnvironmentVariableW(L"TAVIRO_FAKE_RUNTIME_EXIT", nullptr);
+  }
+};
+
+TEST_P(SetupClosedOnFinish, EndsWithTheInstallationsOutcome) {
+  RunToFinishPage();
+  PostMessageW(frame_, WM_CLOSE, 0, 0);
+  EXPECT_EQ(ExitCode(), GetParam() == 0 ? 0u : 2u);
+}
+INSTANTIATE_TEST_SUITE_P(RuntimeExitCode, SetupClosedOnFinish, ::testing::Values(0, 1603));
+
 // A copy of the program with every library it, or the system on its behalf,
 // loads after its start planted beside it (seen with WINEDEBUG=+loaddll over
 // a whole installation). Each leaves a marker when loaded. Not planted: the

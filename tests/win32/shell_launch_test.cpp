@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "shell_launch.h"
 #include "win32_test_util.h"
@@ -70,6 +71,29 @@ TEST(ShellLaunch, TheProgramStartsOnceAndTheRouteSaysWhoStartedIt) {
   EXPECT_EQ(FindStarted(name).process, 0u) << "started twice";
   testutil::RemoveTree(dir);
   CoUninitialize();
+}
+
+// Where the desktop shell cannot be reached (here: a thread without COM,
+// where no shell object can be had), the program is started directly, by
+// this process, once.
+TEST(ShellLaunch, WithoutTheDesktopShellTheProgramStartsDirectly) {
+  std::wstring dir = testutil::Scratch(L"launch-direct");
+  std::wstring name = L"direct-" + std::to_wstring(GetCurrentProcessId()) + L".exe";
+  std::wstring program = dir + L"\\" + name;
+  ASSERT_TRUE(CopyFileW(testutil::FromUnixPath(TAVIRO_SLEEPER_EXE).c_str(), program.c_str(), FALSE));
+  LaunchRoute route = kLaunchedByDesktopShell;
+  std::thread([&] { route = StartAsSignedInUser(program.c_str()); }).join();
+  EXPECT_EQ(route, kLaunchedDirectly);
+  Started started;
+  for (int i = 0; i < 200 && (started = FindStarted(name)).process == 0; ++i) Sleep(50);
+  ASSERT_NE(started.process, 0u) << "the program did not start";
+  EXPECT_EQ(started.parent, GetCurrentProcessId());
+  HANDLE p = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, started.process);
+  TerminateProcess(p, 0);
+  WaitForSingleObject(p, 5000);
+  CloseHandle(p);
+  EXPECT_EQ(FindStarted(name).process, 0u) << "started twice";
+  testutil::RemoveTree(dir);
 }
 
 }  // namespace

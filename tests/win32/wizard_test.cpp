@@ -161,6 +161,19 @@ TEST_F(Wizard, LicenceRefusesToGoOnWithoutTheTick) {
   EXPECT_EQ(boxes.Seen().size(), 2u);
 }
 
+// Next runs once per visit: a second Next that arrives while the refusal
+// box is open (the box's own loop lets posted clicks through) shows no
+// second box.
+TEST_F(Wizard, ASecondNextWhileTheRefusalIsOpenDoesNothing) {
+  BoxAnswerer boxes(IDOK);
+  HWND licence = ToLicence();
+  PostMessageW(licence, WM_COMMAND, IDC_NEXT, 0);
+  PostMessageW(licence, WM_COMMAND, IDC_NEXT, 0);
+  Pump(500);
+  EXPECT_EQ(boxes.Seen(), (std::vector<std::string>{"提示|你必须要同意安装协议，才能继续安装!"}));
+  EXPECT_EQ(VisiblePage(), licence);
+}
+
 TEST_F(Wizard, BackShowsThePredecessorAsItWasLeft) {
   HWND licence = ToLicence();
   EXPECT_TRUE(Click(licence, IDC_AGREE));

@@ -26,6 +26,14 @@ function(taviro_pack_payload output manifest)
 endfunction()
 
 # GoogleTest built for Windows from Debian's sources; nothing is downloaded.
+# Without them (a machine set up only to run the program, scripts/run) the
+# program builds and the Win32 tests are left out.
+if(NOT EXISTS /usr/src/googletest/CMakeLists.txt)
+  message(STATUS "No GoogleTest sources in /usr/src/googletest: the Win32 tests are left out")
+  set(TAVIRO_WIN32_TESTS OFF)
+  return()
+endif()
+set(TAVIRO_WIN32_TESTS ON)
 include(FetchContent)
 FetchContent_Declare(googletest SOURCE_DIR /usr/src/googletest)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)

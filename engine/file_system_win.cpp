@@ -59,6 +59,15 @@ bool MustReachDiskFirst(const TextUnit* target) {
   return GetFileAttributesW(target) != INVALID_FILE_ATTRIBUTES;
 }
 
+// Puts `attributes` back on a file whose protecting ones were cleared:
+// read-only last, since Wine keeps a hidden or system attribute only on a
+// file it may still write (for an owner who is not root).
+void RestoreAttributes(const TextUnit* path, DWORD attributes) {
+  DWORD writable = attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+  if (writable != attributes) SetFileAttributesW(path, writable != 0 ? writable : FILE_ATTRIBUTE_NORMAL);
+  SetFileAttributesW(path, attributes);
+}
+
 void CreateFolderStep(const TextUnit* folder) {
   // Failures are expected here: the drive "C:", the empty text before a
   // leading "\", folders that exist already.
@@ -98,7 +107,7 @@ uint32_t ReplaceFileSafely(const TextUnit* target, const void* data, uint32_t si
     if (!gReplacingMove(temp, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       error = LastError();
       if (error == ERROR_ACCESS_DENIED && InUseByAnother(target)) error = ERROR_SHARING_VIOLATION;
-      if (cleared) SetFileAttributesW(target, old);
+      if (cleared) RestoreAttributes(target, old);
     }
   }
   if (error != 0) DeleteFileW(temp);

@@ -1,31 +1,40 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the run command need.
 # Does nothing when they are all present, so every entry point can call it.
-# Usage: scripts/install-deps.sh [bench]   (bench: also what bench/run needs)
+# Usage: scripts/install-deps.sh [run|bench]
+#   (none)  everything scripts/test needs
+#   run     only what building and running the setup program needs (scripts/run)
+#   bench   everything, and what bench/run needs
 set -euo pipefail
 
+mode=${1:-test}
+case $mode in test | run | bench) ;; *) echo "usage: $0 [run|bench]" >&2; exit 2 ;; esac
+
+# Building the setup program and running it under Wine, headless or not.
 packages=(
-  # native build, tests, fuzzing
-  cmake ninja-build g++ make pkg-config
-  googletest libgtest-dev libtomlplusplus-dev
+  # the host tool that packs the payload
+  cmake ninja-build g++ make pkg-config libtomlplusplus-dev
   # SHA-256 of the payload in taviro-pack
   libssl-dev
-  clang-14 libclang-rt-14-dev
   # cross build of the 32-bit setup program
   g++-mingw-w64-i686-posix mingw-w64-tools
-  # the Win32 API the tests run on, and a display for its windows
+  # the Win32 API it runs on, and a display for its windows
   wine wine32:i386 xvfb xauth procps
   fonts-wine fonts-wqy-microhei locales
-  # independent readers of what the setup program writes
-  liblnk-utils
-  # screenshots of the pages
-  imagemagick
-  # signing the setup program, and the throwaway certificate of its test
-  osslsigncode openssl
-  # the reproducibility check builds a commit taken out of the repository
-  git
+  # the headless run checks the links it wrote and takes pictures of the pages
+  liblnk-utils imagemagick
 )
-if [ "${1:-}" = bench ]; then
+if [ "$mode" != run ]; then
+  packages+=(
+    # the tests, native and on Wine, and fuzzing
+    googletest libgtest-dev clang-14 libclang-rt-14-dev
+    # signing the setup program, and the throwaway certificate of its test
+    osslsigncode openssl
+    # the reproducibility check builds a commit taken out of the repository
+    git
+  )
+fi
+if [ "$mode" = bench ]; then
   # the peer installer the benchmarks measure beside the setup program
   packages+=(nsis)
 fi

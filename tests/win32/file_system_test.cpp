@@ -224,7 +224,12 @@ TEST_F(FileSystem, ReplaceFileSafelyFailsWithoutATrace) {
   Folder(L"r");
   std::wstring target = At(L"r\\target.dll");
   ASSERT_TRUE(testutil::WriteFile(target, "earlier"));
+  // Hidden first: for an owner who is not root, Wine keeps the hidden
+  // attribute only where it is set while the file may still be written.
+  ASSERT_TRUE(SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_HIDDEN));
   ASSERT_TRUE(SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY));
+  ASSERT_EQ(Attributes(target) & ~FILE_ATTRIBUTE_ARCHIVE,
+            static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY));
   EXPECT_EQ(ReplaceFileSafely(target.c_str(), "new bytes", 9), static_cast<uint32_t>(ERROR_DISK_FULL));
   EXPECT_EQ(testutil::ReadAll(target), "earlier");
   EXPECT_EQ(Attributes(target) & ~FILE_ATTRIBUTE_ARCHIVE,

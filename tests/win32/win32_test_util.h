@@ -110,14 +110,18 @@ inline std::vector<std::wstring> Listing(const std::wstring& folder) {
 }
 
 // Whether with-tiny-drives.sh has mapped its small volumes as drives T: and
-// U:; the cases that need them skip with kNoTinyDrives otherwise.
+// U:; the cases that need them skip with NoTinyDrives() otherwise.
 inline bool HaveTinyDrives() {
   const char* drives = getenv("TAVIRO_TINY_DRIVES");
   return drives != nullptr && std::string(drives) == "T: U:";
 }
-constexpr char kNoTinyDrives[] =
-    "no small drives: run by tests/win32/with-tiny-drives.sh as root "
-    "(mounting a tmpfs is not permitted here)";
+// Why there are none: the case runs outside with-tiny-drives.sh (its
+// *AsRoot test runs it with them), or that could not mount them.
+inline const char* NoTinyDrives() {
+  return getenv("TAVIRO_TINY_DRIVES") == nullptr
+             ? "a small-drive case: its *AsRoot test runs it on small drives"
+             : "no small drives: mounting a tmpfs needs root (tests/win32/with-tiny-drives.sh)";
+}
 
 // Now, in FILETIME units: what "started since" compares with.
 inline ULONGLONG Now() {

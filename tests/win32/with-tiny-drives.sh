@@ -32,6 +32,7 @@ if [ "$ok" = yes ]; then
   ln -sfn "$dir/u" "$prefix/dosdevices/u:"
   export TAVIRO_TINY_DRIVES="T: U:"
 else
+  export TAVIRO_TINY_DRIVES=none
   echo "with-tiny-drives: mounting a tmpfs is not permitted here; the small-drive cases skip" >&2
 fi
 "$@"

@@ -131,7 +131,7 @@ TEST(FolderPage, ProposesTheWindowsDriveAndTakesOnlyUsableFolders) {
 // Drives T: (64 KiB) and U: (1 MiB) are small tmpfs volumes that
 // with-tiny-drives.sh maps into the prefix where mounting is permitted.
 TEST(FolderPage, TooLittleSpaceIsRefusedWithTheSizes) {
-  if (!testutil::HaveTinyDrives()) GTEST_SKIP() << testutil::kNoTinyDrives;
+  if (!testutil::HaveTinyDrives()) GTEST_SKIP() << testutil::NoTinyDrives();
   FrameForTest frame;
   HWND folder = ToFolderPage();
   std::vector<std::string> seen;

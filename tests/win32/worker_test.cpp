@@ -601,7 +601,7 @@ TEST_F(Worker, TheRuntimeInstallersOutcomeIsReported) {
 // where mounting is permitted. A file that does not fit is written short:
 // that is a failed write, said as one, and the worker goes on.
 TEST_F(Worker, AFullDriveIsAFailedWrite) {
-  if (!testutil::HaveTinyDrives()) GTEST_SKIP() << testutil::kNoTinyDrives;
+  if (!testutil::HaveTinyDrives()) GTEST_SKIP() << testutil::NoTinyDrives();
   const std::wstring dir = L"T:\\worker-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
   std::vector<Event> events = Run(Pack({
       File(L"big.bin", std::string(200 * 1024, 'b'), L"1"),
@@ -619,7 +619,7 @@ TEST_F(Worker, AFullDriveIsAFailedWrite) {
 // what does not fit fails, the earlier file stays whole, nothing cut is
 // left under a target name.
 TEST_F(Worker, AFullDriveKeepsTheEarlierFilesWhole) {
-  if (!testutil::HaveTinyDrives()) GTEST_SKIP() << testutil::kNoTinyDrives;
+  if (!testutil::HaveTinyDrives()) GTEST_SKIP() << testutil::NoTinyDrives();
   const wchar_t drive[] = L"U:\\";
   const std::wstring dir = std::wstring(drive) + L"Taviro\\";
   testutil::RemoveTree(dir.substr(0, dir.size() - 1));

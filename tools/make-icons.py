@@ -432,8 +432,11 @@ PNG_FROM = 32
 
 def main():
     os.makedirs(OUT_DIR, exist_ok=True)
-    # setup.ico stays a single 16-colour image: the oldest loaders take it as is.
-    build(os.path.join(OUT_DIR, 'setup.ico'), setup_scene, [(32, 4)])
+    # setup.ico keeps its 16-colour 32 px image for the oldest loaders; the
+    # welcome page's header icon at 100 % to 300 % display scale, and the
+    # caption's small icon, come from the 32 bpp ones.
+    build(os.path.join(OUT_DIR, 'setup.ico'), setup_scene,
+          [(32, 4), (16, 32), (32, 32), (48, 32), (64, 32), (96, 32)])
     # Only 32 bpp images: every display since Vista runs in true colour, where
     # the loader never picks a palette image. The shortcut icon is also the
     # program's file icon (its first group), seen from 16 px in lists to 256 px

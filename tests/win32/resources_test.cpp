@@ -41,7 +41,7 @@ struct Item {
 
 const Item kSeparator = {-1, L"Static", L"", 59, 157, 250, 1, kControl | SS_BLACKFRAME,
                          WS_EX_STATICEDGE | WS_EX_CLIENTEDGE};
-Item Footer() { return {-1, L"Static", L"ondix.example", 7, 152, 47, 13, kText | WS_DISABLED, 0}; }
+Item Footer() { return {-1, L"Static", L"ondix.example", 7, 152, 51, 13, kText | WS_DISABLED, 0}; }
 
 struct Dialog {
   int id;
@@ -92,7 +92,7 @@ std::vector<Dialog> Expected() {
         {2, L"Button", L"取消(&C)", 259, 164, 50, 14, kButton, 0},
         kSeparator, Footer()}},
       {IDD_PROGRESS, 316, 185, kPage | DS_MODALFRAME,
-       {{1007, L"Static", L"", 12, 27, 137, 15, kText, 0},
+       {{1007, L"Static", L"", 12, 27, 291, 15, kText, 0},
         {1008, L"msctls_progress32", L"", 12, 45, 291, 15, kControl | WS_BORDER | PBS_SMOOTH, 0},
         {2, L"Button", L"取消", 259, 164, 50, 14, kButton, 0},
         kSeparator, Footer()}},
@@ -293,7 +293,9 @@ TEST_F(SetupResources, EveryResourceIsChinesePrc) {
 struct IconImage {
   int size, depth;
   bool png;
-  bool operator<(const IconImage& o) const { return size < o.size; }
+  bool operator<(const IconImage& o) const {
+    return size != o.size ? size < o.size : depth < o.depth;
+  }
   bool operator==(const IconImage& o) const {
     return size == o.size && depth == o.depth && png == o.png;
   }
@@ -309,7 +311,8 @@ struct IconGroupCase {
 };
 
 const IconGroupCase kIconGroups[] = {
-    {IDI_SETUP, {{32, 4, false}}},
+    {IDI_SETUP, {{16, 32, false}, {32, 4, false}, {32, 32, true}, {48, 32, true}, {64, 32, true},
+                  {96, 32, true}}},
     {IDI_SHORTCUT, {{16, 32, false}, {24, 32, false}, {32, 32, true}, {48, 32, true}, {256, 32, true}}},
     {IDI_FOLDER, {{32, 32, true}, {48, 32, true}, {96, 32, true}}},
 };
@@ -401,6 +404,7 @@ TEST_F(SetupResources, VersionAndManifestSayWhatTheProgramIs) {
   const std::string productVersion = version.substr(0, version.rfind('.'));
   for (auto [key, value] : {std::pair<const wchar_t*, const char*>{L"ProductName", "Taviro"},
                             {L"FileDescription", "Taviro安装程序"},
+                            {L"LegalCopyright", "Copyright (C) ONDIX_soft"},
                             {L"FileVersion", fileVersion.c_str()},
                             {L"ProductVersion", productVersion.c_str()}}) {
     wchar_t* text = nullptr;

@@ -115,6 +115,40 @@ TEST_F(Wizard, NextShowsTheFormattedLicence) {
   EXPECT_EQ(address.para.wAlignment, PFA_RIGHT);
 }
 
+INT_PTR CALLBACK PlainPage(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+
+// Every text label of every page holds its text whole in the page's font at
+// this display's scale: measured as the label draws it (word breaks, its
+// own width), it needs no more width or height than the label has.
+TEST_F(Wizard, EveryLabelHoldsItsText) {
+  ToLicence();  // the rich edit class the licence page needs is there now
+  for (int id : {IDD_WELCOME, IDD_LICENCE, IDD_FOLDER, IDD_SHORTCUT, IDD_PROGRESS, IDD_FINISH}) {
+    HWND page = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(id), gWizard.Frame,
+                                   PlainPage, 0);
+    ASSERT_NE(page, nullptr) << id;
+    HDC dc = GetDC(page);
+    HGDIOBJ before = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(page, WM_GETFONT, 0, 0)));
+    for (HWND c = GetWindow(page, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+      wchar_t cls[16] = L"", text[256] = L"";
+      GetClassNameW(c, cls, 16);
+      const LONG style = GetWindowLongW(c, GWL_STYLE);
+      if (lstrcmpiW(cls, L"Static") != 0 || (style & SS_TYPEMASK) != SS_LEFT ||
+          GetWindowTextW(c, text, 256) == 0)
+        continue;
+      RECT box;
+      GetClientRect(c, &box);
+      RECT need = {0, 0, box.right, 0};
+      DrawTextW(dc, text, -1, &need, DT_CALCRECT | DT_LEFT | DT_EXPANDTABS | DT_WORDBREAK |
+                                         ((style & SS_NOPREFIX) != 0 ? DT_NOPREFIX : 0));
+      EXPECT_LE(need.right, box.right) << "page " << id << ": " << Narrow(text);
+      EXPECT_LE(need.bottom, box.bottom) << "page " << id << ": " << Narrow(text);
+    }
+    SelectObject(dc, before);
+    ReleaseDC(page, dc);
+    DestroyWindow(page);
+  }
+}
+
 // By its full path in the system folder, never by a search by name that
 // would offer a library planted beside the program: this test program,
 // copied beside a planted RICHED32.DLL, shows the licence.

@@ -69,10 +69,12 @@ inline bool WriteFile(const std::wstring& path, const std::string& data) {
   return ok && written == data.size();
 }
 
-// The file's bytes; "<missing>" when it cannot be opened.
+// The file's bytes; "<missing>" when it cannot be opened. Also one another
+// process still writes (the events of a helper that did not end).
 inline std::string ReadAll(const std::wstring& path) {
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                         nullptr);
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return "<missing>";
   std::string data;
   char buffer[4096];

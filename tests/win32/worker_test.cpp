@@ -67,6 +67,7 @@ class Worker : public ::testing::Test {
       testutil::Started harness(exe, L"\"" + events + L"\" \"" + dir + L"\"", cwd_);
       EXPECT_TRUE(harness.ok);
       EXPECT_TRUE(harness.Wait(90000)) << "the harness did not finish";
+      EXPECT_NE(harness.ExitCode(), 4u) << "the harness could not create its windows";
     }
 
     std::vector<Event> out;

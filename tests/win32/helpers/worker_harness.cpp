@@ -232,6 +232,15 @@ int wmain(int argc, wchar_t** argv) {
                                 reinterpret_cast<HMENU>(1007), page.hInstance, nullptr);
   HWND progress = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE, 10, 40, 380, 20,
                                   gPage, reinterpret_cast<HMENU>(1008), page.hInstance, nullptr);
+  // Without its windows the worker could tell nothing and the loop below
+  // would never end (a virtual display that is gone): say so and stop.
+  if (gPage == nullptr || status == nullptr || progress == nullptr) {
+    wchar_t error[16];
+    _snwprintf(error, 15, L"%lu", GetLastError());
+    error[15] = 0;
+    Event(L"nowindow", error);
+    return 4;
+  }
   gStaticProc = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrW(status, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(StatusProc)));
   gProgressProc = reinterpret_cast<WNDPROC>(

@@ -7,7 +7,10 @@
 
 #include "file_system.h"
 #include "install_worker.h"
+#include "install_choices.h"
 #include "integration.h"
+#include "payload_resource.h"
+#include "target_path.h"
 #include "resource_ids.h"
 #include "setup_profile.h"
 #include "wizard_state.h"
@@ -157,6 +160,54 @@ TEST(FolderPage, TooLittleSpaceIsRefusedWithTheSizes) {
                              {L"U:\\", kRootFolder}});
 }
 
+// Drive U: filled to leave less than the payload needs: the need is set
+// against the space free (not the volume's size), and holds the
+// current-folder entries only while the current folder is on that volume
+// (the system folder is on C:), to the exact KB.
+TEST(FolderPage, TooLittleSpaceCountsWhatLandsOnThatVolume) {
+  if (!testutil::HaveTinyDrives()) GTEST_SKIP() << testutil::NoTinyDrives();
+  const std::wstring filler = L"U:\\filler";
+  ULARGE_INTEGER free{};
+  ASSERT_TRUE(GetDiskFreeSpaceExW(L"U:\\", &free, nullptr, nullptr));
+  const PayloadNeeds needs = MeasurePayload(CheckedPayload());
+  ASSERT_GT(needs.InstallDirBytes, 8u * 1024);
+  ASSERT_GT(needs.CurrentDirBytes, 0u);
+  ASSERT_GT(free.QuadPart, needs.InstallDirBytes);
+  ASSERT_TRUE(testutil::WriteFile(
+      filler, std::string(static_cast<size_t>(free.QuadPart - needs.InstallDirBytes / 2), 'f')));
+  ASSERT_TRUE(GetDiskFreeSpaceExW(L"U:\\", &free, nullptr, nullptr));
+  auto kb = [](uint64_t bytes, bool roundUp) {
+    TextUnit text[kSizeTextUnits];
+    FormatSize(bytes, roundUp, text);
+    return Narrow(text);
+  };
+  wchar_t before[MAX_PATH];
+  GetCurrentDirectoryW(MAX_PATH, before);
+  struct Case {
+    const wchar_t* current;
+    uint64_t needed;
+  } const cases[] = {{before, needs.InstallDirBytes},
+                     {L"U:\\", needs.InstallDirBytes + needs.CurrentDirBytes}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(Narrow(k.current));
+    ASSERT_TRUE(SetCurrentDirectoryW(k.current));
+    FrameForTest frame;
+    HWND folder = ToFolderPage();
+    SetText(folder, IDC_PATH_EDIT, L"U:\\Taviro\\");
+    std::vector<std::string> seen;
+    {
+      BoxAnswerer boxes(IDOK);
+      EXPECT_TRUE(Click(folder, IDC_NEXT));
+      seen = boxes.Seen();
+    }
+    SetCurrentDirectoryW(before);
+    EXPECT_EQ(seen, (std::vector<std::string>{"提示|磁盘空间不足：需要 " + kb(k.needed, true) +
+                                              "，可用 " + kb(free.QuadPart, false) +
+                                              "。请选择其他安装目录!"}));
+  }
+  DeleteFileW(filler.c_str());
+}
+
 TEST(FolderPage, BrowseFillsTheBoxWithATrailingSeparator) {
   FrameForTest frame;
   HWND folder = ToFolderPage();
@@ -262,6 +313,20 @@ TEST(ShortcutPage, LinksFitUpToTheirLastUnit) {
 
 // From Install to the finish page with a typed group, no desktop icon, and
 // the demo payload this test program carries.
+// The frame's close box as the system menu has it once the progress page
+// has taken each WM_RUNTIME_WAIT: "begins" (1) or "ends" (0), then
+// "greyed" or "enabled".
+std::vector<std::string> gCloseBoxStates;
+LRESULT CALLBACK AfterRuntimeWait(int code, WPARAM wParam, LPARAM lParam) {
+  const CWPRETSTRUCT* m = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+  if (code == HC_ACTION && m->message == WM_RUNTIME_WAIT && m->hwnd == gWizard.ProgressPage) {
+    UINT state = GetMenuState(GetSystemMenu(gWizard.Frame, FALSE), SC_CLOSE, MF_BYCOMMAND);
+    gCloseBoxStates.push_back(std::string(m->wParam != 0 ? "begins " : "ends ") +
+                              ((state & MF_GRAYED) != 0 ? "greyed" : "enabled"));
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
 TEST(Installation, InstallRunsTheWorkerToTheFinishPage) {
   std::wstring base = Scratch(L"wizard-install");
   std::wstring installDir = base + L"\\Taviro\\";
@@ -279,6 +344,10 @@ TEST(Installation, InstallRunsTheWorkerToTheFinishPage) {
     HWND page = gWizard.ShortcutPage;
     SetText(page, IDC_PATH_EDIT, L"MyGroup");
     EXPECT_TRUE(Click(page, IDC_DESKTOP_ICON));  // untick
+    // The close box is offered while the runtime installer is waited for,
+    // and greyed again after it while files are still written.
+    gCloseBoxStates.clear();
+    HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROCRET, AfterRuntimeWait, nullptr, GetCurrentThreadId());
     EXPECT_TRUE(Click(page, IDC_INSTALL));
     HWND progress = gWizard.ProgressPage;
     EXPECT_EQ(GetFocus(), progress) << "the progress page keeps the focus on itself";
@@ -312,7 +381,9 @@ TEST(Installation, InstallRunsTheWorkerToTheFinishPage) {
     SendMessageW(gWizard.Frame, WM_CLOSE, 0, 0);
     EXPECT_TRUE(IsWindow(gWizard.Frame));
     for (int i = 0; i < 1200 && gWizard.FinishPage == nullptr; ++i) Pump(50);
+    UnhookWindowsHookEx(hook);
     ASSERT_NE(gWizard.FinishPage, nullptr) << "no WM_INSTALL_DONE within 60 s";
+    EXPECT_EQ(gCloseBoxStates, (std::vector<std::string>{"begins enabled", "ends greyed"}));
     EXPECT_EQ(VisiblePage(), gWizard.FinishPage);
     EXPECT_EQ(GetFocus(), GetDlgItem(gWizard.FinishPage, IDOK));
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(gWizard.ProgressPage, IDCANCEL)));

@@ -13,9 +13,9 @@ namespace {
 
 // Releases a COM interface when it goes out of scope.
 template <typename T>
-struct Held {
+struct ComRef {
   T* p = nullptr;
-  ~Held() {
+  ~ComRef() {
     if (p != nullptr) p->Release();
   }
   void** out() { return reinterpret_cast<void**>(&p); }
@@ -25,23 +25,23 @@ struct Held {
 // its browser, the active view, the view's background object, its
 // application.
 bool FindDesktopShell(IShellDispatch2** shell) {
-  Held<IShellWindows> windows;
+  ComRef<IShellWindows> windows;
   if (FAILED(CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_LOCAL_SERVER, IID_IShellWindows,
                               windows.out())))
     return false;
   VARIANT none;
   VariantInit(&none);
   long window = 0;
-  Held<IDispatch> desktop;
+  ComRef<IDispatch> desktop;
   if (windows.p->FindWindowSW(&none, &none, SWC_DESKTOP, &window, SWFO_NEEDDISPATCH, &desktop.p) != S_OK ||
       desktop.p == nullptr)
     return false;
-  Held<IServiceProvider> services;
-  Held<IShellBrowser> browser;
-  Held<IShellView> view;
-  Held<IDispatch> background;
-  Held<IShellFolderViewDual> folderView;
-  Held<IDispatch> application;
+  ComRef<IServiceProvider> services;
+  ComRef<IShellBrowser> browser;
+  ComRef<IShellView> view;
+  ComRef<IDispatch> background;
+  ComRef<IShellFolderViewDual> folderView;
+  ComRef<IDispatch> application;
   return SUCCEEDED(desktop.p->QueryInterface(IID_IServiceProvider, services.out())) &&
          SUCCEEDED(services.p->QueryService(SID_STopLevelBrowser, IID_IShellBrowser, browser.out())) &&
          SUCCEEDED(browser.p->QueryActiveShellView(&view.p)) && view.p != nullptr &&
@@ -51,7 +51,9 @@ bool FindDesktopShell(IShellDispatch2** shell) {
          SUCCEEDED(application.p->QueryInterface(IID_IShellDispatch2, reinterpret_cast<void**>(shell)));
 }
 
-VARIANT Text(const wchar_t* text) {
+// A string VARIANT of `text`; an empty one for no text, which the shell
+// reads as "not given".
+VARIANT StringVariant(const wchar_t* text) {
   VARIANT v;
   VariantInit(&v);
   if (text != nullptr && text[0] != 0 && (v.bstrVal = SysAllocString(text)) != nullptr) v.vt = VT_BSTR;
@@ -64,7 +66,7 @@ bool OpenThroughDesktopShell(const wchar_t* program, const wchar_t* folder) {
   IShellDispatch2* shell = nullptr;
   if (!FindDesktopShell(&shell)) return false;
   BSTR file = SysAllocString(program);
-  VARIANT arguments, directory = Text(folder), verb = Text(L"open"), show;
+  VARIANT arguments, directory = StringVariant(folder), verb = StringVariant(L"open"), show;
   VariantInit(&arguments);
   VariantInit(&show);
   show.vt = VT_I4;

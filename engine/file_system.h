@@ -40,14 +40,14 @@ void RemoveEmptyFolders(const TextUnit* path, size_t keepUnits);
 // its listing pattern does not fit 255 units (nothing deleted).
 int ClearFolder(const TextUnit* folder);
 
-// Writes `size` bytes to a temporary file beside `target` (a name made
-// unique in that folder on the spot, so it meets no file that is there),
-// closes it, then moves it over `target`; where `target` exists, the file
-// is flushed before the move. An existing target's
-// read-only, hidden and system attributes are cleared for the move (the
-// system refuses to replace such a file) and put back if the move fails.
-// 0 on success, else the system's error number; on failure the temporary
-// file is gone and an earlier target is as it was, byte for byte.
+// Writes `size` bytes to a new temporary file beside `target` (a random
+// name, created only where nothing of that name is, "tvr*.tmp"), flushes it
+// where `target` exists and, by the same handle, renames it over `target`:
+// no step goes by a name another process could swap between two steps. An
+// existing target's read-only, hidden and system attributes are cleared for
+// the rename (the system refuses to replace such a file) and put back if it
+// fails. 0 on success, else the system's error number; on failure the
+// temporary file is gone and an earlier target is as it was, byte for byte.
 uint32_t ReplaceFileSafely(const TextUnit* target, const void* data, uint32_t size);
 
 // Deletes the temporary files of ReplaceFileSafely's naming (tvr*.tmp)
@@ -56,12 +56,16 @@ uint32_t ReplaceFileSafely(const TextUnit* target, const void* data, uint32_t si
 // read-only, stays. The folder of the previous call is not listed again.
 void RemoveStaleTemporaries(const TextUnit* prefix);
 
-// The move ReplaceFileSafely makes; tests put one in that behaves as
-// Windows does where Wine does not. Returns nonzero on success.
-typedef int(__stdcall* ReplacingMove)(const TextUnit* from, const TextUnit* to, unsigned long flags);
-extern ReplacingMove gReplacingMove;
+// The rename ReplaceFileSafely makes: `file` (a HANDLE opened with DELETE)
+// renamed over `to`, replacing it. Tests put one in that behaves as Windows
+// does where Wine does not. Nonzero on success, else the error is the
+// thread's last error.
+typedef int(__stdcall* ReplacingRename)(void* file, const TextUnit* to);
+extern ReplacingRename gReplacingRename;
+// The system's own: SetFileInformationByHandle with FileRenameInfo.
+int __stdcall RenameOverByHandle(void* file, const TextUnit* to);
 
-// The flush of the new file before that move (FlushFileBuffers); tests put
+// The flush of the new file before that rename (FlushFileBuffers); tests put
 // in one that fails, as a disk that loses the write would.
 typedef int(__stdcall* ReplacingFlush)(void* file);
 extern ReplacingFlush gReplacingFlush;

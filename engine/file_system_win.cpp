@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "file_system.h"
+#include "random_win.h"
 
 namespace {
 
@@ -18,24 +19,49 @@ uint32_t LastError() {
   return error != 0 ? error : ERROR_WRITE_FAULT;
 }
 
-// A short write, a failed flush or a failed close is a failed write: a full
-// disk must not pass for an installed file. `flush` puts the bytes on the
-// disk before the caller moves the file over an earlier one.
-uint32_t WriteWhole(const TextUnit* path, const void* data, uint32_t size, bool flush) {
-  HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                            nullptr);
-  if (file == INVALID_HANDLE_VALUE) return LastError();
-  DWORD written = 0;
-  uint32_t error = 0;
-  if (!WriteFile(file, data, size, &written, nullptr)) {
-    error = LastError();
-  } else if (written != size) {
-    error = ERROR_DISK_FULL;
-  } else if (flush && !gReplacingFlush(file)) {
-    error = LastError();
+// The temporary file's name: "tvr", five random characters, ".tmp", the
+// 8.3 shape the system's own temporary names have, so that a folder of 246
+// units still leaves room for it.
+constexpr size_t kTempRandomDigits = 5;
+// Names taken already, by chance or planted, are passed over.
+constexpr int kTempAttempts = 16;
+
+// A new file of a random name in `folder`, made only if no file, folder or
+// link of that name is there (CREATE_NEW), and opened by nobody else: what
+// is written goes into the file made here and nowhere else. Its path is
+// left in `temp`.
+HANDLE CreateTemporaryFile(const TextUnit* folder, TextUnit (&temp)[MAX_PATH], uint32_t* error) {
+  for (int i = 0; i < kTempAttempts; ++i) {
+    temp[0] = 0;
+    if (!TextAppend(temp, folder) || !TextAppend(temp, L"tvr") ||
+        !AppendRandomName(temp, MAX_PATH, kTempRandomDigits) || !TextAppend(temp, L".tmp")) {
+      *error = ERROR_FILENAME_EXCED_RANGE;
+      return INVALID_HANDLE_VALUE;
+    }
+    HANDLE file = CreateFileW(temp, GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) return file;
+    *error = LastError();
+    if (*error != ERROR_FILE_EXISTS && *error != ERROR_ALREADY_EXISTS) return INVALID_HANDLE_VALUE;
   }
-  if (!CloseHandle(file) && error == 0) error = LastError();
-  return error;
+  return INVALID_HANDLE_VALUE;
+}
+
+// A short write, a failed flush or a failed close is a failed write: a full
+// disk must not pass for an installed file.
+uint32_t WriteWhole(HANDLE file, const void* data, uint32_t size) {
+  DWORD written = 0;
+  if (!WriteFile(file, data, size, &written, nullptr)) return LastError();
+  return written != size ? static_cast<uint32_t>(ERROR_DISK_FULL) : 0;
+}
+
+uint32_t Flush(HANDLE file) { return gReplacingFlush(file) ? 0 : LastError(); }
+
+// The temporary file goes when its handle is closed: by the handle, not by
+// a name someone else may have taken meanwhile.
+void DiscardOnClose(HANDLE file) {
+  FILE_DISPOSITION_INFO discard = {TRUE};
+  SetFileInformationByHandle(file, FileDispositionInfo, &discard, sizeof discard);
 }
 
 // A file another program holds open refuses the replacing move with
@@ -76,7 +102,26 @@ void CreateFolderStep(const TextUnit* folder) {
 
 }  // namespace
 
-ReplacingMove gReplacingMove = MoveFileExW;
+int __stdcall RenameOverByHandle(void* file, const TextUnit* to) {
+  // FILE_RENAME_INFO ends in the name; room for a whole path after it.
+  union {
+    FILE_RENAME_INFO info;
+    unsigned char bytes[sizeof(FILE_RENAME_INFO) + MAX_PATH * sizeof(TextUnit)];
+  } rename;
+  size_t n = TextLength(to, MAX_PATH);
+  if (n >= MAX_PATH) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return 0;
+  }
+  rename.info.ReplaceIfExists = TRUE;
+  rename.info.RootDirectory = nullptr;
+  rename.info.FileNameLength = static_cast<DWORD>(n * sizeof(TextUnit));
+  for (size_t i = 0; i <= n; ++i) rename.info.FileName[i] = to[i];
+  return SetFileInformationByHandle(static_cast<HANDLE>(file), FileRenameInfo, &rename,
+                                    sizeof rename);
+}
+
+ReplacingRename gReplacingRename = RenameOverByHandle;
 ReplacingFlush gReplacingFlush = FlushFileBuffers;
 
 uint32_t ReplaceFileSafely(const TextUnit* target, const void* data, uint32_t size) {
@@ -84,17 +129,14 @@ uint32_t ReplaceFileSafely(const TextUnit* target, const void* data, uint32_t si
   if (!TextCopy(folder, target)) return ERROR_FILENAME_EXCED_RANGE;
   size_t n = TextLength(folder, kPathCopyUnits);
   while (n > 0 && folder[n - 1] != L'\\' && folder[n - 1] != L'/') --n;
-  if (n == 0) {
-    TextCopy(folder, L".");  // a bare name: the current folder
-  } else if (n == 1 || folder[n - 2] == L':') {
-    folder[n] = 0;  // a root keeps its separator
-  } else {
-    folder[n - 1] = 0;
-  }
+  folder[n] = 0;  // with its separator; empty for a bare name: the current folder
   TextUnit temp[MAX_PATH];
-  if (GetTempFileNameW(folder, L"tvr", 0, temp) == 0) return LastError();
+  uint32_t error = 0;
+  HANDLE file = CreateTemporaryFile(folder, temp, &error);
+  if (file == INVALID_HANDLE_VALUE) return error;
 
-  uint32_t error = WriteWhole(temp, data, size, MustReachDiskFirst(target));
+  error = WriteWhole(file, data, size);
+  if (error == 0 && MustReachDiskFirst(target)) error = Flush(file);
   if (error == 0) {
     const DWORD kInTheWay = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     DWORD old = GetFileAttributesW(target);
@@ -104,13 +146,16 @@ uint32_t ReplaceFileSafely(const TextUnit* target, const void* data, uint32_t si
       DWORD rest = old & ~kInTheWay;
       cleared = SetFileAttributesW(target, rest != 0 ? rest : FILE_ATTRIBUTE_NORMAL) != 0;
     }
-    if (!gReplacingMove(temp, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!gReplacingRename(file, target)) {
       error = LastError();
       if (error == ERROR_ACCESS_DENIED && InUseByAnother(target)) error = ERROR_SHARING_VIOLATION;
       if (cleared) RestoreAttributes(target, old);
     }
   }
-  if (error != 0) DeleteFileW(temp);
+  if (error != 0) DiscardOnClose(file);
+  // A failed close is a failed write; the file is then under the target's
+  // name already, as the system left it.
+  if (!CloseHandle(file) && error == 0) error = LastError();
   return error;
 }
 

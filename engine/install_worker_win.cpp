@@ -11,9 +11,11 @@
 #include "integration.h"
 #include "payload_check.h"
 #include "payload_resource.h"
+#include "private_folder.h"
 #include "progress.h"
 #include "setup_log.h"
 #include "setup_profile.h"
+#include "shell_launch.h"
 #include "target_path.h"
 
 namespace {
@@ -84,13 +86,23 @@ bool CanBeRead(const TextUnit* path) {
   return true;
 }
 
+// How a library to register is loaded: its dependencies from its own
+// folder and the system folder alone, where the system offers that (it
+// does where AddDllDirectory exists). Elsewhere its own folder comes first,
+// but the search goes on to the current folder.
+DWORD SelfRegistrationLoadFlags() {
+  bool searchFlags = GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "AddDllDirectory") != nullptr;
+  return searchFlags ? LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32
+                     : LOAD_WITH_ALTERED_SEARCH_PATH;
+}
+
 // Loads the library with its own folder first in the search for its
 // dependencies, not the folder the setup program was started from.
 void SelfRegister(const TextUnit* path, const PayloadEntry& entry, const Reporter& report) {
   TextUnit full[MAX_PATH];
   DWORD n = GetFullPathNameW(path, MAX_PATH, full, nullptr);
   HMODULE library = n > 0 && n < MAX_PATH
-                        ? LoadLibraryExW(full, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)
+                        ? LoadLibraryExW(full, nullptr, SelfRegistrationLoadFlags())
                         : nullptr;
   if (library == nullptr) {
     DWORD error = GetLastError();
@@ -132,7 +144,11 @@ uint64_t Now() {
   return static_cast<uint64_t>(now.dwHighDateTime) << 32 | now.dwLowDateTime;
 }
 
-void StartRuntimeInstaller(const TextUnit* path, HWND owner, RuntimeInstaller* runtime) {
+// Started by its full path in the private folder, which is also its
+// current folder: nothing of the folder the setup was started from is on
+// its library search.
+void StartRuntimeInstaller(const TextUnit* path, const TextUnit* folder, HWND owner,
+                           RuntimeInstaller* runtime) {
   SHELLEXECUTEINFOW run = {};
   run.cbSize = sizeof run;
   run.fMask = SEE_MASK_NOCLOSEPROCESS;
@@ -141,6 +157,7 @@ void StartRuntimeInstaller(const TextUnit* path, HWND owner, RuntimeInstaller* r
   run.lpFile = path;
   // A silent installation asks the runtime installer to be silent too.
   if (gInstallState.Silent != 0) run.lpParameters = gSetupProfile.RuntimeQuietArguments;
+  run.lpDirectory = folder;
   run.nShow = SW_SHOWNORMAL;
   runtime->startTime = Now();
   LogEvent(L"runtime installer: \"", path, L"\" ", run.lpParameters);
@@ -214,18 +231,19 @@ void WaitForRuntimeInstaller(RuntimeInstaller* runtime, HWND page) {
   if (resume != nullptr) CloseHandle(resume);
 }
 
-// Writes the entry, asking the user after each failure. False when the
-// user stopped the installation.
-bool WriteEntry(const TextUnit* path, bool composed, const PayloadEntry& entry) {
-  const TextUnit* shown = composed ? path : entry.FileName;
+enum WriteOutcome { kWritten, kNotWritten, kStopped };
+
+// Writes the entry, asking the user after each failure. `refused` is the
+// error that refused its target (0: none did).
+WriteOutcome WriteEntry(const TextUnit* path, uint32_t refused, const PayloadEntry& entry) {
+  const TextUnit* shown = refused == 0 ? path : entry.FileName;
   int retriesLeft = kSilentWriteRetries;
   for (;;) {
     // A path that does not fit is not written under a cut name.
-    uint32_t error = composed ? ReplaceFileSafely(path, entry.Data, entry.DataSize)
-                              : static_cast<uint32_t>(ERROR_FILENAME_EXCED_RANGE);
+    uint32_t error = refused == 0 ? ReplaceFileSafely(path, entry.Data, entry.DataSize) : refused;
     if (error == 0) {
       LogEvent(L"written: ", path);
-      return true;
+      return kWritten;
     }
     LogEventNumber(L"write failed: ", shown, L": error ", error);
     switch (gInstallState.Silent != 0 ? AnswerWriteFailureSilently(&retriesLeft)
@@ -236,12 +254,50 @@ bool WriteEntry(const TextUnit* path, bool composed, const PayloadEntry& entry) 
         LogEvent(L"installation stopped at ", shown);
         RecordFailure(&gInstallReport, entry.FileName, kFailWriteAborted, error);
         gInstallReport.Aborted = true;
-        return false;
+        return kStopped;
       default:  // Ignore, or the box could not be shown
         LogEvent(L"left out: ", shown);
         RecordFailure(&gInstallReport, entry.FileName, kFailWrite, error);
-        return true;
+        return kNotWritten;
     }
+  }
+}
+
+// The target of an entry; 0, or the error that refuses it. Location-0
+// entries land in the private folder, never in the current one, which
+// belongs to whoever downloaded the setup.
+uint32_t ComposeEntryTarget(const PayloadEntry& entry, const TextUnit* systemDir,
+                            TextUnit (&folder)[kTargetPathUnits],
+                            TextUnit (&path)[kTargetPathUnits]) {
+  if (entry.Location == LOC_RUN) {
+    uint32_t error = 0;
+    const TextUnit* run = PrivateRunFolder(&error);
+    if (run == nullptr) return error;
+    if (!TextCopy(folder, run) || !TextCopy(path, run) || !TextAppend(path, entry.FileName))
+      return ERROR_FILENAME_EXCED_RANGE;
+  } else if (!ComposeTargetFolder(entry, gInstallState.InstallDir, systemDir, folder) ||
+             !ComposeTargetPath(entry, gInstallState.InstallDir, systemDir, path)) {
+    return ERROR_FILENAME_EXCED_RANGE;
+  }
+  // Windows refuses what passes these (Wine does not): refused alike here.
+  return TargetFitsSystemLimits(folder, path) ? 0 : ERROR_FILENAME_EXCED_RANGE;
+}
+
+// A written location-0 entry: a program is started by its full path, with
+// administrator rights as the setup has them; any other file is opened for
+// the signed-in user, never with those rights (the program that opens it
+// would have them, and with it whatever its "open" dialog can start), and
+// not at all in a silent installation.
+void RunFromPrivateFolder(const TextUnit* path, const TextUnit* folder, bool isRuntime,
+                          HWND owner, RuntimeInstaller* runtime) {
+  if (isRuntime) {
+    StartRuntimeInstaller(path, folder, owner, runtime);
+  } else if (IsProgramFile(path)) {
+    LogEvent(L"opened: ", path);
+    ShellExecuteW(owner, L"open", path, nullptr, folder, SW_SHOWNORMAL);
+  } else if (gInstallState.Silent == 0) {
+    LogEvent(L"opened for the signed-in user: ", path);
+    OpenThroughDesktopShell(path, folder);
   }
 }
 
@@ -249,8 +305,8 @@ void InstallEntry(const PayloadEntry& entry, const TextUnit* systemDir, const Re
                   RuntimeInstaller* runtime, bool* attempted) {
   *attempted = false;
   TextUnit folder[kTargetPathUnits], path[kTargetPathUnits];
-  bool composed = ComposeTargetFolder(entry, gInstallState.InstallDir, systemDir, folder) &&
-                  ComposeTargetPath(entry, gInstallState.InstallDir, systemDir, path);
+  const uint32_t refused = ComposeEntryTarget(entry, systemDir, folder, path);
+  const bool composed = refused == 0;
   if (composed && folder[0] != 0) EnsureFolderPath(folder);
 
   if (composed && IsRuntimeLibrary(entry) && CanBeRead(path)) {  // already on the system
@@ -260,7 +316,8 @@ void InstallEntry(const PayloadEntry& entry, const TextUnit* systemDir, const Re
   *attempted = true;
   if (composed) RemoveStaleTemporaries(folder);
 
-  if (!WriteEntry(path, composed, entry)) return;  // stopped: nothing more of it
+  const WriteOutcome written = WriteEntry(path, refused, entry);
+  if (written == kStopped) return;  // stopped: nothing more of it
 
   const bool isRuntime = TextEqual(entry.FileName, gSetupProfile.RuntimeInstallerFile);
   if (isRuntime) {
@@ -274,12 +331,10 @@ void InstallEntry(const PayloadEntry& entry, const TextUnit* systemDir, const Re
 
   if (IsFlagSet(entry.RegisterFlag)) SelfRegister(path, entry, report);
   if (IsFlagSet(entry.HiddenFlag)) SetFileAttributesW(path, FILE_ATTRIBUTE_HIDDEN);
-  if (entry.Location == LOC_RUN && isRuntime) {
-    StartRuntimeInstaller(path, report.page, runtime);
-  } else if (entry.Location == LOC_RUN && (gInstallState.Silent == 0 || IsProgramFile(path))) {
-    LogEvent(L"opened: ", path);
-    ShellExecuteW(report.page, L"open", path, nullptr, nullptr, SW_SHOWNORMAL);
-  }
+  // Only what this setup wrote is started: under the name of an entry not
+  // written may lie anything, or nothing.
+  if (entry.Location == LOC_RUN && written == kWritten)
+    RunFromPrivateFolder(path, folder, isRuntime, report.page, runtime);
 }
 
 // From this size on a wait for the check can be seen: say what it is.

@@ -163,9 +163,13 @@ void RegisterInstallation() {
     WriteLink(mainProgram, p.ProductName, true, DesktopFolderId(s));
 
   // The group folder is made for its links: what of it this made goes
-  // again when no link could be written into it.
+  // again when no link could be written into it. StartMenuDir is composed
+  // on the Programs folder; where that was unknown it would name a folder
+  // at the root of the current drive ("\" + GroupName): none is made, and
+  // the links fail.
+  const bool groupFolder = s.ProgramsDir[0] != 0;
   const size_t existing = ExistingFolderUnits(s.StartMenuDir);
-  EnsureFolderPath(s.StartMenuDir);
+  if (groupFolder) EnsureFolderPath(s.StartMenuDir);
   TextUnit linkName[kLinkNameUnits];
   if (haveMain)
     WriteLink(mainProgram, linkName, GroupLinkName(linkName, s.GroupName, false),
@@ -173,7 +177,7 @@ void RegisterInstallation() {
   if (haveUninstaller)
     WriteLink(uninstaller, linkName, GroupLinkName(linkName, s.GroupName, true),
               ProgramsFolderId(s));
-  RemoveEmptyFolders(s.StartMenuDir, existing);
+  if (groupFolder) RemoveEmptyFolders(s.StartMenuDir, existing);
 
   RegisterUrlScheme(mainProgram, haveMain);
 

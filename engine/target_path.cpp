@@ -26,6 +26,16 @@ bool ComposeTargetPath(const PayloadEntry& entry, const TextUnit* installDir,
   return true;
 }
 
+size_t FolderUnits(const TextUnit* folder) {
+  size_t n = TextLength(folder, kTargetPathUnits);
+  return n > 0 && folder[n - 1] == '\\' ? n - 1 : n;
+}
+
+bool TargetFitsSystemLimits(const TextUnit* folder, const TextUnit* path) {
+  return FolderUnits(folder) <= kMaxFileFolderUnits &&
+         TextLength(path, kTargetPathUnits) <= kMaxTargetPathUnits;
+}
+
 namespace {
 
 // Calls `each(entry)` for every entry of a checked container.
@@ -55,10 +65,12 @@ PayloadNeeds MeasurePayload(const PayloadContainer* container) {
 }
 
 bool InstallDirTargetsFit(const PayloadContainer* container, const TextUnit* installDir) {
-  bool fit = true;
+  bool fit = FolderUnits(installDir) <= kMaxCreatedFolderUnits;
   ForEachEntry(container, [&](const PayloadEntry& e) {
-    TextUnit path[kTargetPathUnits];
-    if (e.Location == LOC_INSTALL_DIR && !ComposeTargetPath(e, installDir, T16(""), path))
+    TextUnit folder[kTargetPathUnits], path[kTargetPathUnits];
+    if (e.Location == LOC_INSTALL_DIR &&
+        !(ComposeTargetFolder(e, installDir, T16(""), folder) &&
+          ComposeTargetPath(e, installDir, T16(""), path) && TargetFitsSystemLimits(folder, path)))
       fit = false;
     return fit;
   });

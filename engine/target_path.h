@@ -20,6 +20,20 @@ bool ComposeTargetFolder(const PayloadEntry& entry, const TextUnit* installDir,
 bool ComposeTargetPath(const PayloadEntry& entry, const TextUnit* installDir,
                        const TextUnit* systemDir, TextUnit (&out)[kTargetPathUnits]);
 
+// The limits Windows keeps (Wine does not): a folder it creates fits 248
+// units (CreateDirectoryW), a folder that gets a file fits 246 (room for a
+// temporary file of 8.3 shape beside the file), a file's path 255. Counted
+// without a trailing separator.
+constexpr size_t kMaxCreatedFolderUnits = 248;
+constexpr size_t kMaxFileFolderUnits = 246;
+constexpr size_t kMaxTargetPathUnits = kTargetPathUnits - 1;
+
+// The length of `folder` without its trailing "\" (if any).
+size_t FolderUnits(const TextUnit* folder);
+
+// Whether a composed target folder and path keep those limits.
+bool TargetFitsSystemLimits(const TextUnit* folder, const TextUnit* path);
+
 // What the payload writes, by where it lands, from the container itself.
 struct PayloadNeeds {
   uint64_t InstallDirBytes;  // location 1
@@ -30,7 +44,8 @@ struct PayloadNeeds {
 // Sums DataSize over the entries of a checked container (null: none).
 PayloadNeeds MeasurePayload(const PayloadContainer* container);
 
-// Whether every location-1 entry's target path fits when composed on
-// `installDir`, exactly as the worker composes it. A container of no
-// entries (or null) fits anywhere.
+// Whether `installDir` fits as a folder to create, and every location-1
+// entry's target fits, composed on it exactly as the worker composes it,
+// within the system's limits. A container of no entries (or null) fits
+// wherever the folder does.
 bool InstallDirTargetsFit(const PayloadContainer* container, const TextUnit* installDir);

@@ -17,6 +17,8 @@
 namespace {
 
 // 490 x 340 at 96 DPI; the program is DPI-aware, so it scales itself.
+constexpr size_t kShutdownReasonUnits = 128;
+
 constexpr int kFrameLeft = 200, kFrameTop = 200, kFrameWidth = 490, kFrameHeight = 340;
 
 // The page control that had the focus when the frame was last deactivated.
@@ -58,6 +60,10 @@ LRESULT CALLBACK FrameProc(HWND frame, UINT message, WPARAM wParam, LPARAM lPara
       if (gWizard.InstallRunning) return 0;
       ShowDamagedPayload(frame);
       exit(kExitNothingInstalled);
+    case WM_QUERYENDSESSION:
+      // Signing out or shutting down would cut the installation off with
+      // no report: refused until it ends (the system may still insist).
+      return gWizard.InstallRunning ? FALSE : TRUE;
     case WM_DESTROY:
       // Closed on the finish page, an installation in part still says so;
       // closed before it, nothing was installed.
@@ -76,12 +82,14 @@ int ScaleByDpi(int pixels, int dpi) { return MulDiv(pixels, dpi, 96); }
 // folders (Wine resolves the theme library's delayed imports from beside the
 // program first): loaded here from the system folder, they are found already
 // loaded then.
+// Where it is missing (Vista, 7 without its update), the empty library
+// folder at least takes the current folder out of every search.
 void RestrictDllSearch() {
   typedef BOOL(WINAPI * SetDefaultDllDirectoriesFn)(DWORD);
   HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
   auto set = reinterpret_cast<SetDefaultDllDirectoriesFn>(
       reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")));
-  if (set != nullptr) set(LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (set == nullptr || !set(LOAD_LIBRARY_SEARCH_SYSTEM32)) SetDllDirectoryW(L"");
   LoadSystemLibrary(L"msimg32.dll");
 }
 
@@ -115,9 +123,29 @@ void EnableFrameClose(bool enabled) {
     EnableMenuItem(menu, SC_CLOSE, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
 }
 
+// The reason the system shows beside the program when it asks to end a
+// session the program refuses. Looked up: Wine's user32 does not have it.
+void SetShutdownBlock(bool blocked) {
+  typedef BOOL(WINAPI * ReasonCreate)(HWND, LPCWSTR);
+  typedef BOOL(WINAPI * ReasonDestroy)(HWND);
+  HMODULE user = GetModuleHandleW(L"user32.dll");
+  if (blocked) {
+    auto create = reinterpret_cast<ReasonCreate>(
+        reinterpret_cast<void*>(GetProcAddress(user, "ShutdownBlockReasonCreate")));
+    TextUnit reason[kShutdownReasonUnits];
+    TextFormatName(reason, L"正在安装 ", gSetupProfile.ProductName, L"，请等待安装完成。");
+    if (create != nullptr) create(gWizard.Frame, reason);
+  } else {
+    auto destroy = reinterpret_cast<ReasonDestroy>(
+        reinterpret_cast<void*>(GetProcAddress(user, "ShutdownBlockReasonDestroy")));
+    if (destroy != nullptr) destroy(gWizard.Frame);
+  }
+}
+
 void SetInstallRunning(bool running) {
   gWizard.InstallRunning = running;
   EnableFrameClose(!running);
+  SetShutdownBlock(running);
 }
 
 int RunSetup(HINSTANCE instance) {

@@ -5,6 +5,7 @@
 #include "file_system.h"
 #include "install_report.h"
 #include "install_worker.h"
+#include "protected_folder.h"
 #include "resource_ids.h"
 #include "setup_profile.h"
 #include "wizard_state.h"
@@ -22,7 +23,7 @@ void OnInit(HWND page) {
   // An existing folder is never cleared: the payload's own files are
   // overwritten and every other file stays where it is.
   gExistingInstallDirUnits = ExistingFolderUnits(gInstallState.InstallDir);
-  EnsureFolderPath(gInstallState.InstallDir);
+  EnsureInstallFolder(gInstallState.InstallDir);
   HWND status = GetDlgItem(page, IDC_STATUS);
   SetInstallRunning(true);
   if (!StartInstallWorker(page, status, progress)) {

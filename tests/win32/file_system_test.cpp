@@ -167,39 +167,39 @@ TEST_F(FileSystem, ClearFolderOnWhatCannotBeListedDeletesNothing) {
 
 namespace {
 
-// The move as Windows makes it: it refuses to replace a read-only, hidden
+// The rename as Windows makes it: it refuses to replace a read-only, hidden
 // or system file (Wine replaces it; Windows answers "access denied").
-int __stdcall WindowsLikeMove(const wchar_t* from, const wchar_t* to, unsigned long flags) {
+int __stdcall WindowsLikeRename(void* file, const wchar_t* to) {
   DWORD target = GetFileAttributesW(to);
   if (target != INVALID_FILE_ATTRIBUTES &&
       (target & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0) {
     SetLastError(ERROR_ACCESS_DENIED);
     return 0;
   }
-  return MoveFileExW(from, to, flags);
+  return RenameOverByHandle(file, to);
 }
 
-int __stdcall FailingMove(const wchar_t*, const wchar_t*, unsigned long) {
+int __stdcall FailingRename(void*, const wchar_t*) {
   SetLastError(ERROR_DISK_FULL);
   return 0;
 }
 
-struct MoveInUse {
-  explicit MoveInUse(ReplacingMove move) { gReplacingMove = move; }
-  ~MoveInUse() { gReplacingMove = MoveFileExW; }
+struct RenameInUse {
+  explicit RenameInUse(ReplacingRename rename) { gReplacingRename = rename; }
+  ~RenameInUse() { gReplacingRename = RenameOverByHandle; }
 };
 
 }  // namespace
 
 // An earlier file with the attributes that stop the system from replacing
-// it is replaced all the same, through the move Windows makes and the one
+// it is replaced all the same, through the rename Windows makes and the one
 // Wine makes; nothing but the target is left in the folder.
 TEST_F(FileSystem, ReplaceFileSafelyReplacesWhatAnAttributeProtects) {
   const DWORD kNormal = FILE_ATTRIBUTE_NORMAL, kRO = FILE_ATTRIBUTE_READONLY,
               kHidden = FILE_ATTRIBUTE_HIDDEN, kSystem = FILE_ATTRIBUTE_SYSTEM;
   const DWORD earlier[] = {0, kNormal, kHidden, kSystem, kRO, kHidden | kSystem | kRO};
-  for (ReplacingMove move : {WindowsLikeMove, static_cast<ReplacingMove>(MoveFileExW)}) {
-    MoveInUse use(move);
+  for (ReplacingRename rename : {WindowsLikeRename, RenameOverByHandle}) {
+    RenameInUse use(rename);
     for (DWORD attributes : earlier) {
       SCOPED_TRACE(attributes);
       Folder(L"r");
@@ -217,10 +217,10 @@ TEST_F(FileSystem, ReplaceFileSafelyReplacesWhatAnAttributeProtects) {
   }
 }
 
-// A move that fails leaves the earlier file as it was, attributes and all,
+// A rename that fails leaves the earlier file as it was, attributes and all,
 // and takes its temporary file away; so does a folder that is not there.
 TEST_F(FileSystem, ReplaceFileSafelyFailsWithoutATrace) {
-  MoveInUse use(FailingMove);
+  RenameInUse use(FailingRename);
   Folder(L"r");
   std::wstring target = At(L"r\\target.dll");
   ASSERT_TRUE(testutil::WriteFile(target, "earlier"));

@@ -316,18 +316,28 @@ int Plan(const std::vector<std::string>& args) {
   RecordedDigest recorded;
   if (!OpenChecked(file, &bytes, &c, &digest, &recorded)) return 1;
   int refused = 0;
+  if (FolderUnits(install.data()) > kMaxCreatedFolderUnits) {
+    fprintf(stderr, "--install-dir: longer than %zu units, a folder Windows cannot create\n",
+            kMaxCreatedFolderUnits);
+    ++refused;
+  }
   ForEachEntry(c, [&](int index, const PayloadEntry& e) {
     TextUnit folder[kTargetPathUnits], path[kTargetPathUnits];
     bool ok = ComposeTargetFolder(e, install.data(), system.data(), folder) &&
               ComposeTargetPath(e, install.data(), system.data(), path);
-    if (ok) {
+    if (ok && TargetFitsSystemLimits(folder, path)) {
       printf("%d\t%s\t%s\n", index, Show(folder).c_str(), Show(path).c_str());
-    } else {
-      printf("%d\t-\t-\n", index);
-      fprintf(stderr, "entry %d (%s): target path longer than %zu units, not installed\n", index,
-              Show(e.FileName).c_str(), kTargetPathUnits - 1);
-      ++refused;
+      return;
     }
+    printf("%d\t-\t-\n", index);
+    if (ok) {
+      fprintf(stderr, "entry %d (%s): target folder longer than %zu units, not installed\n",
+              index, Show(e.FileName).c_str(), kMaxFileFolderUnits);
+    } else {
+      fprintf(stderr, "entry %d (%s): target path longer than %zu units, not installed\n", index,
+              Show(e.FileName).c_str(), kMaxTargetPathUnits);
+    }
+    ++refused;
   });
   return refused == 0 ? 0 : 1;
 }

@@ -1,4 +1,5 @@
-// Starting the installed program after Finish.
+// Starting what the setup installed as the signed-in user: the installed
+// program after Finish, the files of the private folder that are no program.
 #pragma once
 
 #include <windows.h>

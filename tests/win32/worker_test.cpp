@@ -35,13 +35,24 @@ class Worker : public ::testing::Test {
     std::wstring base = testutil::Scratch(L"worker");
     install_ = base + L"\\install\\";
     cwd_ = base + L"\\cwd";
+    temp_ = base + L"\\temp";
     CreateDirectoryW(install_.c_str(), nullptr);
     CreateDirectoryW(cwd_.c_str(), nullptr);
+    CreateDirectoryW(temp_.c_str(), nullptr);
     base_ = base;
     SetEnvironmentVariableW(L"TAVIRO_FAKE_RUNTIME_MS", L"1500");
+    // The harness's temporary folder, where its private folder is made.
+    for (const wchar_t* name : {L"TMP", L"TEMP"}) {
+      wchar_t value[MAX_PATH] = L"";
+      GetEnvironmentVariableW(name, value, MAX_PATH);
+      savedTemp_.push_back(value);
+      SetEnvironmentVariableW(name, temp_.c_str());
+    }
   }
   void TearDown() override {
     SetEnvironmentVariableW(L"TAVIRO_WATCH", nullptr);
+    SetEnvironmentVariableW(L"TMP", savedTemp_[0].c_str());
+    SetEnvironmentVariableW(L"TEMP", savedTemp_[1].c_str());
     testutil::RemoveTree(base_);
   }
 
@@ -117,7 +128,8 @@ class Worker : public ::testing::Test {
   // A `digest_` that puts no DAT/115 into the harness.
   static inline const std::vector<uint8_t> kNoDigest = {'n', 'o', 'n', 'e'};
 
-  std::wstring base_, install_, cwd_;
+  std::wstring base_, install_, cwd_, temp_;
+  std::vector<std::wstring> savedTemp_;
   std::vector<uint8_t> digest_;
   std::string finish_;  // the finish page's text ("COMPLETE": the page's own)
   int exit_ = -1;       // the exit code the setup program would end with
@@ -167,8 +179,11 @@ TEST_F(Worker, DemoPayloadWritesOrSkipsTheRuntimeLibraries) {
                            L"bin\\QmStore.dll", L"Quelmar.exe", L"UnInstall.exe"})
     EXPECT_TRUE(Exists(install_ + f)) << Narrow(f);
   EXPECT_EQ(ReadAll(install_ + L"Tmp\\note.txt"), "\xC7\xEB\xCE\xF0\xC9\xBE\xB3\xFD\xB4\xCB\xCE\xC4\xBC\xFE\xBC\xD0");
-  EXPECT_TRUE(Exists(cwd_ + L"\\Microsoft.VC90.CRT.manifest"));
-  EXPECT_TRUE(Exists(cwd_ + L"\\vcredist_x86.exe"));
+  // The runtime installer and its manifest went to the private folder,
+  // which is gone with the harness: the current folder got neither.
+  EXPECT_FALSE(Exists(cwd_ + L"\\Microsoft.VC90.CRT.manifest"));
+  EXPECT_FALSE(Exists(cwd_ + L"\\vcredist_x86.exe"));
+  EXPECT_EQ(testutil::Listing(temp_), std::vector<std::wstring>{});
   EXPECT_TRUE(Exists(sys + L"\\msvcr90.dll"));
   EXPECT_TRUE(Exists(sys + L"\\QuelmarHook.dll"));
   EXPECT_EQ(finish_, "COMPLETE");
@@ -311,7 +326,7 @@ TEST_F(Worker, HoldsWhileTheRuntimeInstallerRuns) {
       File(L"a.txt", "a", L"1"),
       File(L"vcredist_x86.exe", runtime, L"0"),
   });
-  SetEnvironmentVariableW(L"TAVIRO_WATCH", (install_ + L"a.txt|" + cwd_ + L"\\vcredist_x86.exe").c_str());
+  SetEnvironmentVariableW(L"TAVIRO_WATCH", (install_ + L"a.txt|" + temp_ + L"\\*\\vcredist_x86.exe").c_str());
   std::vector<Event> events = Run(payload);
   EXPECT_EQ(Texts(events, "box"),
             (std::vector<std::string>{"提示|为了程序能正常运行，即将安装运行库...|page"}));
@@ -332,9 +347,9 @@ TEST_F(Worker, HoldsWhileTheRuntimeInstallerRuns) {
   EXPECT_EQ(events[3].a + " " + events[3].sizes, "安装运行库 ... " + both);
 }
 
-// Not only the runtime installer: every entry that lands in the current
-// folder is opened by the shell once written.
-TEST_F(Worker, EveryEntryOfTheCurrentFolderIsOpened) {
+// Not only the runtime installer: every program of location 0 is started
+// once written.
+TEST_F(Worker, EveryProgramOfThePrivateFolderIsStarted) {
   const ULONGLONG start = testutil::Now();
   SetEnvironmentVariableW(L"TAVIRO_FAKE_RUNTIME_MS", L"0");
   std::vector<Event> events = Run(Pack({
@@ -342,7 +357,6 @@ TEST_F(Worker, EveryEntryOfTheCurrentFolderIsOpened) {
       File(L"opened.exe", ReadAll(testutil::FromUnixPath(TAVIRO_FAKE_RUNTIME_EXE)), L"0"),
   }));
   EXPECT_EQ(events.back().kind, "done");
-  // It leaves its marker in the folder it was started in, the harness's.
   for (int i = 0; i < 200 && !Exists(cwd_ + L"\\runtime-ended.marker"); ++i) Sleep(50);
   EXPECT_TRUE(Exists(cwd_ + L"\\runtime-ended.marker")) << "opened.exe never ran";
   for (int i = 0; i < 100 && !testutil::ProcessesStartedSince(L"opened.exe", start).empty(); ++i)
@@ -582,7 +596,6 @@ TEST_F(Worker, TheRuntimeInstallersOutcomeIsReported) {
   SetEnvironmentVariableW(L"TAVIRO_FAKE_RUNTIME_MS", L"100");
   for (const Case& k : cases) {
     SCOPED_TRACE(Narrow(k.exitCode) + (k.isProgram ? "" : " not a program"));
-    DeleteFileW((cwd_ + L"\\vcredist_x86.exe").c_str());
     SetEnvironmentVariableW(L"TAVIRO_FAKE_RUNTIME_EXIT", k.exitCode);
     std::string runtime = k.isProgram ? ReadAll(testutil::FromUnixPath(TAVIRO_FAKE_RUNTIME_EXE))
                                       : std::string("not a program");

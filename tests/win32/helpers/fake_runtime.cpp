@@ -1,7 +1,7 @@
 // Stands in for the runtime installer in the worker tests: runs for
 // TAVIRO_FAKE_RUNTIME_MS milliseconds (default 2000; "forever": never
 // ends), then leaves runtime-ended.marker, holding the arguments it got, in
-// its current folder and exits
+// its current folder (or at the path TAVIRO_FAKE_RUNTIME_MARKER names) and exits
 // with TAVIRO_FAKE_RUNTIME_EXIT (default 0). With TAVIRO_FAKE_RUNTIME_HANDOVER
 // set it hands over as some installers do: starts a second copy of itself,
 // which does all of that, and exits 0 at once.
@@ -9,6 +9,7 @@
 
 #include <stdlib.h>
 #include <string.h>
+#include <wchar.h>
 
 namespace {
 
@@ -41,7 +42,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   Sleep(Setting("TAVIRO_FAKE_RUNTIME_MS", 2000));
-  HANDLE marker = CreateFileW(L"runtime-ended.marker", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  wchar_t path[MAX_PATH] = L"runtime-ended.marker";
+  DWORD n = GetEnvironmentVariableW(L"TAVIRO_FAKE_RUNTIME_MARKER", path, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) wcscpy(path, L"runtime-ended.marker");
+  HANDLE marker = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   for (int i = 1; i < argc; ++i) {
     DWORD written;

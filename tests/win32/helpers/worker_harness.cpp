@@ -8,8 +8,11 @@
 // TAVIRO_HARNESS_RETRY_EVENT names, if any, so a program holding the file can
 // let go at that moment. With TAVIRO_WATCH set to paths joined by "|", every
 // status text and box also carries the sizes those files had at that moment
-// (-1: absent), joined the same way. At the end come the finish page's text
-// (its own text given as "COMPLETE") and the exit code the setup program
+// (-1: absent), joined the same way; a level "*" in such a path stands for
+// the first folder found there. The runtime-installer stand-in, wherever it
+// is started, leaves its marker in the harness's current folder. At the end
+// come the finish page's text (its own text given as "COMPLETE") and the
+// exit code the setup program
 // would end with. With TAVIRO_HARNESS_SILENT set, the worker runs as in a
 // silent installation.
 //
@@ -71,6 +74,29 @@ const wchar_t* MarkerState() {
                                                                                 : L"running";
 }
 
+// `path` with its level "\\*\\" (if any) replaced by the first folder there.
+void ExpandFolderWildcard(const wchar_t* path, wchar_t (&out)[MAX_PATH]) {
+  wcsncpy(out, path, MAX_PATH - 1);
+  out[MAX_PATH - 1] = 0;
+  const wchar_t* star = wcsstr(path, L"\\*\\");
+  if (star == nullptr) return;
+  wchar_t pattern[MAX_PATH];
+  size_t head = static_cast<size_t>(star - path) + 2;
+  wcsncpy(pattern, path, head);
+  pattern[head] = 0;
+  WIN32_FIND_DATAW entry;
+  HANDLE find = FindFirstFileW(pattern, &entry);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && entry.cFileName[0] != L'.') {
+      _snwprintf(out, MAX_PATH - 1, L"%.*ls%ls%ls", static_cast<int>(head - 1), path,
+                 entry.cFileName, star + 2);
+      break;
+    }
+  } while (FindNextFileW(find, &entry));
+  FindClose(find);
+}
+
 // The sizes of the TAVIRO_WATCH files now, into `out` (capacity 512).
 const wchar_t* WatchedSizes(wchar_t* out) {
   out[0] = 0;
@@ -81,8 +107,10 @@ const wchar_t* WatchedSizes(wchar_t* out) {
   for (wchar_t* path = paths; path != nullptr && used < 480;) {
     wchar_t* next = wcschr(path, L'|');
     if (next != nullptr) *next++ = 0;
+    wchar_t found[MAX_PATH];
+    ExpandFolderWildcard(path, found);
     WIN32_FILE_ATTRIBUTE_DATA data;
-    long long size = GetFileAttributesExW(path, GetFileExInfoStandard, &data)
+    long long size = GetFileAttributesExW(found, GetFileExInfoStandard, &data)
                          ? (static_cast<long long>(data.nFileSizeHigh) << 32 | data.nFileSizeLow)
                          : -1;
     used += _snwprintf(out + used, 511 - used, used == 0 ? L"%lld" : L"|%lld", size);
@@ -211,13 +239,18 @@ int wmain(int argc, wchar_t** argv) {
   gInstallState.InstallDir[kInstallDirUnits - 1] = 0;
   gInstallState.Silent = GetEnvironmentVariableW(L"TAVIRO_HARNESS_SILENT", nullptr, 0) > 0 ? 1 : 0;
   // The group under the Start menu, as the shortcut page (or the silent
-  // installation, under the all-users one) sets it.
-  if (SHGetSpecialFolderPathW(nullptr, gInstallState.ProgramsDir,
-                              gInstallState.Silent != 0 ? CSIDL_COMMON_PROGRAMS : CSIDL_PROGRAMS,
-                              FALSE))
-    _snwprintf(gInstallState.StartMenuDir, kStartMenuDirUnits - 1, L"%ls\\%ls",
-               gInstallState.ProgramsDir, gInstallState.GroupName);
+  // installation, under the all-users one) composes it: on nothing where
+  // that folder is unknown.
+  if (!SHGetSpecialFolderPathW(nullptr, gInstallState.ProgramsDir,
+                               gInstallState.Silent != 0 ? CSIDL_COMMON_PROGRAMS : CSIDL_PROGRAMS,
+                               FALSE))
+    gInstallState.ProgramsDir[0] = 0;
+  _snwprintf(gInstallState.StartMenuDir, kStartMenuDirUnits - 1, L"%ls\\%ls",
+             gInstallState.ProgramsDir, gInstallState.GroupName);
   gInstallState.StartMenuDir[kStartMenuDirUnits - 1] = 0;
+  wchar_t marker[MAX_PATH];
+  if (GetFullPathNameW(L"runtime-ended.marker", MAX_PATH, marker, nullptr) < MAX_PATH)
+    SetEnvironmentVariableW(L"TAVIRO_FAKE_RUNTIME_MARKER", marker);
 
   INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&controls);

@@ -26,9 +26,20 @@ bool ComposeCandidate(TextUnit (&out)[kPrivateFolderUnits]) {
   return TextAppend(out, L"taviro-") && AppendRandomName(out, kPrivateFolderUnits, kRandomDigits);
 }
 
+// A program that has just ended lets go of its file and its current
+// folder only a moment later (measured under Wine: 100 ms): so long it is
+// waited for, no longer.
+constexpr int kRemoveAttempts = 20;
+constexpr DWORD kRemovePauseMs = 50;
+
 // Deleted now or, failing that, at the next restart.
 void DeleteOrSchedule(const TextUnit* path, bool folder) {
-  if (folder ? RemoveDirectoryW(path) : DeleteFileW(path)) return;
+  for (int i = 0; i < kRemoveAttempts; ++i) {
+    if (folder ? RemoveDirectoryW(path) : DeleteFileW(path)) return;
+    DWORD error = GetLastError();
+    if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) break;
+    Sleep(kRemovePauseMs);
+  }
   MoveFileExW(path, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
 }
 

@@ -2,6 +2,7 @@
 // payload put into a copy of the harness by UpdateResource: statuses,
 // positions, boxes and files, observed from outside the worker.
 #include <windows.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
@@ -41,19 +42,23 @@ class Worker : public ::testing::Test {
     CreateDirectoryW(temp_.c_str(), nullptr);
     base_ = base;
     SetEnvironmentVariableW(L"TAVIRO_FAKE_RUNTIME_MS", L"1500");
-    // The harness's temporary folder, where its private folder is made.
-    for (const wchar_t* name : {L"TMP", L"TEMP"}) {
-      wchar_t value[MAX_PATH] = L"";
-      GetEnvironmentVariableW(name, value, MAX_PATH);
-      savedTemp_.push_back(value);
-      SetEnvironmentVariableW(name, temp_.c_str());
-    }
+    harnessTemp_ = temp_;
   }
   void TearDown() override {
     SetEnvironmentVariableW(L"TAVIRO_WATCH", nullptr);
-    SetEnvironmentVariableW(L"TMP", savedTemp_[0].c_str());
-    SetEnvironmentVariableW(L"TEMP", savedTemp_[1].c_str());
     testutil::RemoveTree(base_);
+  }
+  // Sets the temporary folder (TMP and TEMP) to `folder`; returns what was set.
+  static std::vector<std::wstring> SetTemp(const std::vector<std::wstring>& folder) {
+    std::vector<std::wstring> was;
+    const wchar_t* names[] = {L"TMP", L"TEMP"};
+    for (int i = 0; i < 2; ++i) {
+      wchar_t value[MAX_PATH] = L"";
+      GetEnvironmentVariableW(names[i], value, MAX_PATH);
+      was.push_back(value);
+      SetEnvironmentVariableW(names[i], folder[i].c_str());
+    }
+    return was;
   }
 
   // Runs the harness with `payload` as its DAT/114 resource and its digest
@@ -75,7 +80,10 @@ class Worker : public ::testing::Test {
     // A "\" before the closing quote would escape it: double it.
     if (!dir.empty() && dir.back() == L'\\') dir += L'\\';
     {
+      // The harness's own temporary folder, where it makes its private one.
+      std::vector<std::wstring> was = SetTemp({harnessTemp_, harnessTemp_});
       testutil::Started harness(exe, L"\"" + events + L"\" \"" + dir + L"\"", cwd_);
+      SetTemp(was);
       EXPECT_TRUE(harness.ok);
       EXPECT_TRUE(harness.Wait(90000)) << "the harness did not finish";
       EXPECT_NE(harness.ExitCode(), 4u) << "the harness could not create its windows";
@@ -129,7 +137,7 @@ class Worker : public ::testing::Test {
   static inline const std::vector<uint8_t> kNoDigest = {'n', 'o', 'n', 'e'};
 
   std::wstring base_, install_, cwd_, temp_;
-  std::vector<std::wstring> savedTemp_;
+  std::wstring harnessTemp_;  // the harness's temporary folder: temp_ unless a case sets one
   std::vector<uint8_t> digest_;
   std::string finish_;  // the finish page's text ("COMPLETE": the page's own)
   int exit_ = -1;       // the exit code the setup program would end with
@@ -433,6 +441,109 @@ TEST_F(Worker, NoLookupOnceItsRuntimeInstallerHasEnded) {
   // have found it.
   EXPECT_EQ(events[events.size() - 4].a + " " + events[events.size() - 4].sizes,
             "正在复制文件 f18.txt ... 0");
+}
+
+// Another program of the user's copies a program of its own over the
+// runtime installer while the notice is on screen, where the setup once
+// wrote it (the current folder): the setup starts its own copy, from its
+// private folder, and the swapped-in program never runs.
+TEST_F(Worker, AProgramSwappedInDuringTheNoticeNeverRuns) {
+  SetEnvironmentVariableW(L"TAVIRO_FAKE_RUNTIME_MS", L"0");
+  const std::wstring theirs = base_ + L"\\theirs.exe", swapped = cwd_ + L"\\vcredist_x86.exe";
+  ASSERT_TRUE(CopyFileW(testutil::FromUnixPath(TAVIRO_FAKE_RUNTIME_EXE).c_str(), theirs.c_str(), FALSE));
+  SetEnvironmentVariableW(L"TAVIRO_HARNESS_SWAP", (theirs + L"|" + swapped).c_str());
+  std::vector<Event> events = Run(Pack({
+      File(L"vcredist_x86.exe", ReadAll(testutil::FromUnixPath(TAVIRO_FAKE_RUNTIME_EXE)), L"0"),
+  }));
+  SetEnvironmentVariableW(L"TAVIRO_HARNESS_SWAP", nullptr);
+  EXPECT_EQ(Texts(events, "swap"), std::vector<std::string>{"copied"});
+  EXPECT_EQ(events.back().kind, "done");
+  EXPECT_EQ(exit_, 0);
+  // The stand-in's marker names the program that ran.
+  const std::string ran = ReadAll(cwd_ + L"\\runtime-ended.marker");
+  EXPECT_EQ(ran.substr(0, temp_.size() + 8), Narrow(temp_ + L"\\taviro-")) << ran;
+  EXPECT_NE(ran, Narrow(swapped));
+  std::vector<std::wstring> cwd = testutil::Listing(cwd_);
+  std::sort(cwd.begin(), cwd.end());
+  EXPECT_EQ(cwd, (std::vector<std::wstring>{L"harness.exe", L"runtime-ended.marker", L"vcredist_x86.exe"}))
+      << "written into the current folder";
+  EXPECT_EQ(ReadAll(swapped), ReadAll(theirs)) << "the current folder's copy is the swapped-in one";
+  EXPECT_EQ(testutil::Listing(temp_), std::vector<std::wstring>{}) << "the private folder is left";
+}
+
+// Where the private folder cannot be made, location-0 entries are written
+// nowhere else: each is a failed write, and nothing of that name is started
+// (not one the system would find on its search path either).
+TEST_F(Worker, WithoutAPrivateFolderNothingOfLocationZeroIsWrittenOrStarted) {
+  SetEnvironmentVariableW(L"TAVIRO_FAKE_RUNTIME_MS", L"0");
+  harnessTemp_ = base_ + L"\\missing";
+  std::vector<Event> events = Run(Pack({
+      File(L"a.txt", "a", L"1"),
+      File(L"vcredist_x86.exe", ReadAll(testutil::FromUnixPath(TAVIRO_FAKE_RUNTIME_EXE)), L"0"),
+  }));
+  EXPECT_EQ(Texts(events, "box"),
+            (std::vector<std::string>{"提示|写文件vcredist_x86.exe失败" + kRetryLine + "|none",
+                                      "提示|为了程序能正常运行，即将安装运行库...|page"}));
+  EXPECT_EQ(finish_, "安装未能全部完成，以下项目失败：\\r\\nvcredist_x86.exe：写入失败，无法创建目标文件夹");
+  EXPECT_EQ(exit_, 2);
+  EXPECT_EQ(ReadAll(install_ + L"a.txt"), "a");
+  EXPECT_EQ(testutil::Listing(cwd_), std::vector<std::wstring>{L"harness.exe"})
+      << "written or started in the current folder";
+}
+
+// A location-0 program whose write fails (here: a second entry of the name
+// of one still running, which the system will not replace) is not started:
+// what lies under its name is not what this entry holds.
+TEST_F(Worker, AProgramThatWasNotWrittenIsNotStarted) {
+  const ULONGLONG start = testutil::Now();
+  const std::string sleeper = ReadAll(testutil::FromUnixPath(TAVIRO_SLEEPER_EXE));
+  std::vector<Event> events = Run(Pack({
+      File(L"held.exe", sleeper, L"0"),
+      File(L"held.exe", sleeper + "another", L"0"),
+  }));
+  Sleep(500);
+  EXPECT_EQ(testutil::ProcessesStartedSince(L"held.exe", start).size(), 1u);
+  testutil::EndProcessesStartedSince(L"held.exe", start);
+  EXPECT_EQ(Texts(events, "box").size(), 1u);
+  EXPECT_EQ(finish_.substr(0, finish_.find("\\r")), "安装未能全部完成，以下项目失败：");
+  EXPECT_EQ(exit_, 2);
+}
+
+// Without a Programs folder the Start-menu group would be made at the root
+// of the current drive: no folder is made, and the two links are failed
+// items.
+TEST_F(Worker, WithoutAProgramsFolderNoStartMenuFolderIsMade) {
+  const wchar_t* key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+  HKEY folders;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, key, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &folders),
+            ERROR_SUCCESS);
+  wchar_t saved[MAX_PATH] = L"";
+  DWORD type = REG_EXPAND_SZ, bytes = sizeof saved;
+  const bool had = RegQueryValueExW(folders, L"Programs", nullptr, &type,
+                                    reinterpret_cast<BYTE*>(saved), &bytes) == ERROR_SUCCESS;
+  const wchar_t missing[] = L"Q:\\no-such-drive\\Programs";
+  RegSetValueExW(folders, L"Programs", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(missing),
+                 sizeof missing);
+  wchar_t programs[MAX_PATH] = L"";
+  const bool unknown = !SHGetSpecialFolderPathW(nullptr, programs, CSIDL_PROGRAMS, FALSE);
+  std::vector<Event> events;
+  if (unknown) {
+    events = Run(Pack({File(L"Quelmar.exe", "main", L"1"), File(L"UnInstall.exe", "un", L"1")}));
+  }
+  if (had) {
+    RegSetValueExW(folders, L"Programs", 0, type, reinterpret_cast<const BYTE*>(saved), bytes);
+  } else {
+    RegDeleteValueW(folders, L"Programs");
+  }
+  RegCloseKey(folders);
+  ASSERT_TRUE(unknown) << "the Programs folder still resolves: " << Narrow(programs);
+  EXPECT_EQ(events.back().kind, "done");
+  EXPECT_EQ(finish_, "安装未能全部完成，以下项目失败："
+                     "\\r\\nTavirov2.0\\Taviro：未创建快捷方式，找不到开始菜单的程序文件夹"
+                     "\\r\\nTavirov2.0\\御载Taviro：未创建快捷方式，找不到开始菜单的程序文件夹");
+  EXPECT_EQ(exit_, 2);
+  EXPECT_FALSE(Exists(L"C:\\Tavirov2.0")) << "a Start-menu folder at the root of the drive";
+  RemoveDirectoryW(L"C:\\Tavirov2.0");
 }
 
 TEST_F(Worker, FailedWritesAreReportedAndTheNextEntryFollows) {

@@ -12,9 +12,10 @@
 // the first folder found there. The runtime-installer stand-in, wherever it
 // is started, leaves its marker in the harness's current folder. At the end
 // come the finish page's text (its own text given as "COMPLETE") and the
-// exit code the setup program
-// would end with. With TAVIRO_HARNESS_SILENT set, the worker runs as in a
-// silent installation.
+// exit code the setup program would end with. With TAVIRO_HARNESS_SILENT
+// set, the worker runs as in a silent installation. With TAVIRO_HARNESS_SWAP
+// set to "FROM|TO", FROM is copied over TO while the runtime installer's
+// notice is on screen, as another program of the user's could.
 //
 // Usage: worker_harness EVENTS INSTALL_DIR
 // The payload is the program's own DAT/114 resource; tests put it in a copy
@@ -184,6 +185,15 @@ LRESULT CALLBACK PageProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   return DefWindowProcW(w, m, wp, lp);
 }
 
+void SwapWhileTheNoticeShows() {
+  wchar_t swap[2 * MAX_PATH];
+  DWORD n = GetEnvironmentVariableW(L"TAVIRO_HARNESS_SWAP", swap, 2 * MAX_PATH);
+  wchar_t* to = n > 0 && n < 2 * MAX_PATH ? wcschr(swap, L'|') : nullptr;
+  if (to == nullptr) return;
+  *to++ = 0;
+  Event(L"swap", CopyFileW(swap, to, FALSE) ? L"copied" : L"failed");
+}
+
 BOOL CALLBACK AnswerBox(HWND window, LPARAM) {
   DWORD process = 0;
   GetWindowThreadProcessId(window, &process);
@@ -199,6 +209,7 @@ BOOL CALLBACK AnswerBox(HWND window, LPARAM) {
   Event(L"box", caption, text, owner == gPage ? L"page" : owner == nullptr ? L"none" : L"other",
         WatchedSizes(sizes));
   int answer = IDOK;
+  if (wcsncmp(text, L"为了程序能正常运行", 9) == 0) SwapWhileTheNoticeShows();
   if (GetDlgItem(window, IDIGNORE) != nullptr) {
     char how[16] = "";
     GetEnvironmentVariableA("TAVIRO_HARNESS_ANSWER", how, sizeof how);

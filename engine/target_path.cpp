@@ -27,8 +27,10 @@ bool ComposeTargetPath(const PayloadEntry& entry, const TextUnit* installDir,
 }
 
 size_t FolderUnits(const TextUnit* folder) {
+  // The empty sub-folder's doubled separator names the folder before it.
   size_t n = TextLength(folder, kTargetPathUnits);
-  return n > 0 && folder[n - 1] == '\\' ? n - 1 : n;
+  while (n > 0 && folder[n - 1] == '\\') --n;
+  return n;
 }
 
 bool TargetFitsSystemLimits(const TextUnit* folder, const TextUnit* path) {

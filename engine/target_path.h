@@ -22,13 +22,13 @@ bool ComposeTargetPath(const PayloadEntry& entry, const TextUnit* installDir,
 
 // The limits Windows keeps (Wine does not): a folder it creates fits 248
 // units (CreateDirectoryW), a folder that gets a file fits 246 (room for a
-// temporary file of 8.3 shape beside the file), a file's path 255. Counted
-// without a trailing separator.
+// temporary file of 8.3 shape beside the file), a file's path 255. Folders
+// are counted without the separators at their end.
 constexpr size_t kMaxCreatedFolderUnits = 248;
 constexpr size_t kMaxFileFolderUnits = 246;
 constexpr size_t kMaxTargetPathUnits = kTargetPathUnits - 1;
 
-// The length of `folder` without its trailing "\" (if any).
+// The length of `folder` without the separators at its end.
 size_t FolderUnits(const TextUnit* folder);
 
 // Whether a composed target folder and path keep those limits.

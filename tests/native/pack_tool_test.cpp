@@ -195,6 +195,47 @@ TEST_F(PackTool, PlanMarksPathsThatDoNotFit) {
   EXPECT_NE(plan.err.find("entry 3 (Quelmar.exe)"), std::string::npos) << plan.err;
 }
 
+// The limits Windows keeps, at their boundaries: the installation folder
+// fits 248 units as a folder to create, a folder that gets a file 246, a
+// path 255.
+TEST_F(PackTool, PlanKeepsTheSystemsPathLimits) {
+  auto manifest = [](const std::string& name, const char* location, const std::string& sub) {
+    return "[[file]]\nsource = \"files/a.dll\"\nname = \"" + name + "\"\nlocation = \"" +
+           location + "\"\nsubfolder = \"" + sub + "\"\n";
+  };
+  // A folder of `units` units without its "\", then the "\".
+  auto dir = [](size_t units) { return "C:\\" + std::string(units - 3, 'd') + "\\"; };
+  const std::string sub(100, 's');
+  struct Case {
+    const char* what;
+    std::string manifest, installDir;
+    const char* err;  // in the messages; "" for none (the entry is planned)
+  } const cases[] = {
+      {"created folder at 248", manifest("a", "2", ""), dir(248), ""},
+      {"created folder at 249", manifest("a", "2", ""), dir(249), "--install-dir: longer than 248 units"},
+      {"file's folder at 246", manifest("a", "1", ""), dir(246), ""},
+      {"file's folder at 247", manifest("a", "1", ""), dir(247),
+       "entry 1 (a): target folder longer than 246 units"},
+      // "C:\ddddddd\" + 100 + "\" + 143 = 255
+      {"path at 255", manifest(std::string(143, 'n'), "1", sub), dir(10), ""},
+      {"path at 256", manifest(std::string(144, 'n'), "1", sub), dir(10),
+       "target path longer than 255 units"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Write("m.toml", k.manifest);
+    ASSERT_EQ(Run("pack m.toml -o out.dat").exit, 0);
+    Result plan = Run("plan out.dat --install-dir '" + k.installDir + "'");
+    if (k.err[0] == 0) {
+      EXPECT_EQ(plan.exit, 0) << plan.err;
+      EXPECT_EQ(plan.out.substr(0, 3), "1\t" + k.installDir.substr(0, 1)) << plan.out;
+    } else {
+      EXPECT_EQ(plan.exit, 1);
+      EXPECT_NE(plan.err.find(k.err), std::string::npos) << plan.err;
+    }
+  }
+}
+
 TEST_F(PackTool, ManifestErrorsNameTheLineAndLeaveNoOutput) {
   struct Case {
     const char* what;

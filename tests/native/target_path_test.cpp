@@ -148,3 +148,55 @@ TEST(TargetPath, PayloadNeedsAndTheLongestInstallPath) {
 }
 
 }  // namespace
+
+namespace {
+
+// The limits Windows keeps and Wine does not, at their boundaries, in the
+// check the folder page makes: a folder the setup creates fits 248 units,
+// a folder that gets a file 246, a file's path 255.
+TEST(TargetPath, TheSystemsPathLimitsAtTheirBoundaries) {
+  auto container = [](const std::vector<PayloadFile>& files) {
+    PayloadWriter writer;
+    for (const PayloadFile& f : files) EXPECT_TRUE(writer.Add(f, nullptr));
+    return writer.Bytes();
+  };
+  auto file = [](const std::u16string& name, const char16_t* location, const char16_t* sub) {
+    return PayloadFile{name, u"", u"", location, sub, {'x'}};
+  };
+  // A folder of `units` units without its "\", then the "\".
+  auto dir = [](size_t units) { return u"D:\\" + std::u16string(units - 3, u'd') + u"\\"; };
+  const std::vector<uint8_t> noInstallFiles = container({file(u"hook.dll", u"2", u"")});
+  const std::vector<uint8_t> inTheFolder = container({file(u"a", u"1", u"")});
+  const std::vector<uint8_t> inASubFolder = container({file(u"a.dll", u"1", u"bin")});
+  // On a folder of 10 units: "D:\ddddddd\" + 100 + "\" + 143 = 255.
+  const std::u16string sub(100, u's');
+  const std::vector<uint8_t> longName = container({file(std::u16string(143, u'n'), u"1", sub.c_str())});
+  const std::vector<uint8_t> longerName = container({file(std::u16string(144, u'n'), u"1", sub.c_str())});
+  struct Case {
+    const char* what;
+    const std::vector<uint8_t>* payload;
+    std::u16string installDir;
+    bool fits;
+  } const cases[] = {
+      {"created folder at 248", &noInstallFiles, dir(248), true},
+      {"created folder at 249", &noInstallFiles, dir(249), false},
+      {"file's folder at 246", &inTheFolder, dir(246), true},
+      {"file's folder at 247", &inTheFolder, dir(247), false},
+      {"sub-folder at 246", &inASubFolder, dir(242), true},  // + "\bin"
+      {"sub-folder at 247", &inASubFolder, dir(243), false},
+      {"path at 255", &longName, dir(10), true},
+      {"path at 256", &longerName, dir(10), false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    PayloadContainer c;
+    ASSERT_TRUE(MakePayloadContainer(k.payload->data(), static_cast<uint32_t>(k.payload->size()),
+                                     &c, nullptr));
+    EXPECT_EQ(InstallDirTargetsFit(&c, k.installDir.c_str()), k.fits);
+  }
+  EXPECT_EQ(FolderUnits(u"D:\\a\\\\"), 4u);
+  EXPECT_TRUE(TargetFitsSystemLimits((dir(246) + u"\\").c_str(), (dir(246) + u"x").c_str()));
+  EXPECT_FALSE(TargetFitsSystemLimits(dir(247).c_str(), (dir(247) + u"x").c_str()));
+}
+
+}  // namespace

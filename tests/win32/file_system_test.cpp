@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "file_system.h"
+#include "random_win.h"
 #include "win32_test_util.h"
 
 using testutil::Attributes;
@@ -261,6 +262,22 @@ struct FlushInUse {
   ~FlushInUse() { gReplacingFlush = FlushFileBuffers; }
 };
 
+// Random bytes that make the names tvr00000.tmp, tvr11111.tmp, ... in turn.
+int gNamesGiven;
+int __stdcall CountingSource(void* buffer, unsigned long bytes) {
+  memset(buffer, gNamesGiven++, bytes);
+  return 1;
+}
+
+struct SourceInUse {
+  SourceInUse() : saved(gRandomSource) {
+    gNamesGiven = 0;
+    gRandomSource = CountingSource;
+  }
+  ~SourceInUse() { gRandomSource = saved; }
+  RandomSource saved;
+};
+
 }  // namespace
 
 // The new file is flushed before it replaces an earlier one; a flush that
@@ -282,4 +299,24 @@ TEST_F(FileSystem, ReplaceFileSafelyFlushesBeforeTheMove) {
     EXPECT_EQ(testutil::ReadAll(target), "new bytes");
     EXPECT_EQ(testutil::Listing(At(L"r")), std::vector<std::wstring>{L"target.dll"});
   }
+}
+
+// What someone planted under the temporary file's name, a link to a file of
+// theirs or a file, is passed over, never written through or replaced: the
+// next name is taken, and the target gets its bytes.
+TEST_F(FileSystem, ReplaceFileSafelyPassesOverWhatIsPlantedUnderItsTemporaryName) {
+  SourceInUse names;
+  Folder(L"r");
+  ASSERT_TRUE(testutil::WriteFile(At(L"victim.txt"), "the victim's"));
+  ASSERT_TRUE(CreateHardLinkW(At(L"r\\tvr00000.tmp").c_str(), At(L"victim.txt").c_str(), nullptr));
+  ASSERT_TRUE(testutil::WriteFile(At(L"r\\tvr11111.tmp"), "planted"));
+  const std::wstring target = At(L"r\\target.dll");
+  EXPECT_EQ(ReplaceFileSafely(target.c_str(), "new bytes", 9), 0u);
+  EXPECT_EQ(testutil::ReadAll(target), "new bytes");
+  EXPECT_EQ(testutil::ReadAll(At(L"victim.txt")), "the victim's");
+  EXPECT_EQ(testutil::ReadAll(At(L"r\\tvr11111.tmp")), "planted");
+  std::vector<std::wstring> left = testutil::Listing(At(L"r"));
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::wstring>{L"target.dll", L"tvr00000.tmp", L"tvr11111.tmp"}));
+  EXPECT_EQ(gNamesGiven, 3);
 }

@@ -593,6 +593,33 @@ TEST_F(SilentSetup, ARefusedValueEndsWithOneAndWritesNothing) {
       DeleteFileW((base_ + L"\\setup.log").c_str());
     }
   }
+
+// Ending the session (signing out, shutting down) is refused while the
+// installation runs, at the runtime notice and while the runtime installer
+// is waited for; the installation then finishes, and after it the session
+// may end.
+TEST_F(SetupWaitingForRuntime, EndingTheSessionIsRefusedWhileInstalling) {
+  RunToProgressPage();
+  auto askToEnd = [&]() {
+    DWORD_PTR answer = 12345;
+    EXPECT_TRUE(SendMessageTimeoutW(frame_, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF,
+                                    SMTO_ABORTIFHUNG, 5000, &answer));
+    return answer;
+  };
+  HWND notice = WaitFor(info_.dwProcessId, FindBox);
+  ASSERT_NE(notice, nullptr);
+  EXPECT_EQ(askToEnd(), 0u) << "at the runtime notice";
+  PostMessageW(GetDlgItem(notice, IDOK), BM_CLICK, 0, 0);
+  for (int i = 0; i < 200 && testutil::ProcessesStartedSince(L"vcredist_x86.exe", start_).empty(); ++i)
+    Sleep(50);
+  EXPECT_EQ(askToEnd(), 0u) << "while the runtime installer runs";
+  EndRuntime();
+  for (int i = 0; i < 200 && GetDlgItem(VisiblePage(frame_), IDC_LAUNCH) == nullptr; ++i) Sleep(50);
+  ASSERT_NE(GetDlgItem(VisiblePage(frame_), IDC_LAUNCH), nullptr) << "no finish page";
+  EXPECT_EQ(testutil::ReadAll(Installed(L"after.txt")), "after");
+  EXPECT_NE(askToEnd(), 0u) << "refused after the installation";
+  PressWhenThere(IDOK);
+  EXPECT_EQ(ExitCode(), 0u);
 }
 
 }  // namespace

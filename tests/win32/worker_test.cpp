@@ -3,6 +3,7 @@
 // positions, boxes and files, observed from outside the worker.
 #include <windows.h>
 #include <shlobj.h>
+#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -370,6 +371,37 @@ TEST_F(Worker, EveryProgramOfThePrivateFolderIsStarted) {
   for (int i = 0; i < 100 && !testutil::ProcessesStartedSince(L"opened.exe", start).empty(); ++i)
     Sleep(50);
   testutil::EndProcessesStartedSince(L"opened.exe", start);
+}
+
+// The name of the process that started `id`, from a fresh snapshot.
+std::wstring ParentName(DWORD id) {
+  DWORD parent = 0;
+  std::wstring name;
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  PROCESSENTRY32W e;
+  e.dwSize = sizeof e;
+  for (BOOL more = Process32FirstW(snap, &e); more; more = Process32NextW(snap, &e))
+    if (e.th32ProcessID == id) parent = e.th32ParentProcessID;
+  e.dwSize = sizeof e;
+  for (BOOL more = Process32FirstW(snap, &e); more; more = Process32NextW(snap, &e))
+    if (e.th32ProcessID == parent) name = e.szExeFile;
+  CloseHandle(snap);
+  return name;
+}
+
+// A location-0 file that is no program is opened for the signed-in user:
+// the desktop shell's process starts what opens it, so that program does
+// not get the setup's administrator rights.
+TEST_F(Worker, AFileOfLocationZeroIsOpenedByTheDesktopShell) {
+  const ULONGLONG start = testutil::Now();
+  std::vector<Event> events = Run(Pack({File(L"settings.ini", "[a]", L"0")}));
+  EXPECT_EQ(events.back().kind, "done");
+  std::vector<DWORD> opened;
+  for (int i = 0; i < 100 && (opened = testutil::ProcessesStartedSince(L"notepad.exe", start)).empty(); ++i)
+    Sleep(50);
+  ASSERT_EQ(opened.size(), 1u) << "the file was not opened";
+  EXPECT_EQ(Narrow(ParentName(opened[0])), "explorer.exe");
+  testutil::EndProcessesStartedSince(L"notepad.exe", start);
 }
 
 // A process of that name that ran before the setup started its own holds

@@ -329,6 +329,23 @@ TEST_F(Worker, SelfRegistrationReportsByItsOutcome) {
   RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\TaviroTest");
 }
 
+// A library's dependencies are looked for in its own folder and the
+// system folder, never in the current folder, also in a process that has
+// not set its default library folders.
+TEST_F(Worker, SelfRegistrationFindsNoDependencyInTheCurrentFolder) {
+  ASSERT_TRUE(CopyFileW(testutil::FromUnixPath(TAVIRO_SIBLING_DLL).c_str(),
+                        (cwd_ + L"\\taviro_sibling.dll").c_str(), FALSE));
+  SetEnvironmentVariableW(L"TAVIRO_HARNESS_NO_DEFAULT_DIRS", L"1");
+  std::vector<Event> events = Run(Pack({
+      File(L"needs_sibling.dll", ReadAll(testutil::FromUnixPath(TAVIRO_REGISTER_SIBLING_DLL)), L"1", L"bin", L"true"),
+  }));
+  SetEnvironmentVariableW(L"TAVIRO_HARNESS_NO_DEFAULT_DIRS", nullptr);
+  EXPECT_EQ(Texts(events, "status"),
+            (std::vector<std::string>{"正在复制文件 needs_sibling.dll ...", "文件 needs_sibling.dll 注册失败!",
+                                      "正在创建快捷方式..."}));
+  EXPECT_EQ(finish_, "安装未能全部完成，以下项目失败：\\r\\nneeds_sibling.dll：注册失败，无法加载");
+}
+
 TEST_F(Worker, HoldsWhileTheRuntimeInstallerRuns) {
   const std::string runtime = ReadAll(testutil::FromUnixPath(TAVIRO_FAKE_RUNTIME_EXE));
   std::vector<uint8_t> payload = Pack({

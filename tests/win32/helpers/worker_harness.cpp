@@ -242,8 +242,10 @@ int wmain(int argc, wchar_t** argv) {
   gEvents = _wfopen(argv[1], L"wb");
   if (gEvents == nullptr) return 2;
   InitializeCriticalSection(&gLock);
-  // Libraries are looked for as the setup program looks for them.
-  SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+  // Libraries are looked for as the setup program looks for them; with
+  // TAVIRO_HARNESS_NO_DEFAULT_DIRS as they are where the system lacks that.
+  if (GetEnvironmentVariableW(L"TAVIRO_HARNESS_NO_DEFAULT_DIRS", nullptr, 0) == 0)
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
 
   ResetInstallState(&gInstallState, gSetupProfile);
   wcsncpy(gInstallState.InstallDir, argv[2], kInstallDirUnits - 1);

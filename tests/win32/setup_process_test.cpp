@@ -514,8 +514,12 @@ class SilentSetup : public ::testing::Test {
     wchar_t programs[MAX_PATH];
     ASSERT_TRUE(SHGetSpecialFolderPathW(nullptr, programs, CSIDL_COMMON_PROGRAMS, FALSE));
     group_ = std::wstring(programs) + L"\\TaviroSilentTest";
+    // The runtime installer runs in the setup's private folder: its marker
+    // is left here instead.
+    SetEnvironmentVariableW(L"TAVIRO_FAKE_RUNTIME_MARKER", (cwd_ + L"\\runtime-ended.marker").c_str());
   }
   void TearDown() override {
+    SetEnvironmentVariableW(L"TAVIRO_FAKE_RUNTIME_MARKER", nullptr);
     EndWhatTheSetupStarted(start_);
     testutil::RemoveTree(base_);
     testutil::RemoveTree(group_);
@@ -593,6 +597,7 @@ TEST_F(SilentSetup, ARefusedValueEndsWithOneAndWritesNothing) {
       DeleteFileW((base_ + L"\\setup.log").c_str());
     }
   }
+}
 
 // Ending the session (signing out, shutting down) is refused while the
 // installation runs, at the runtime notice and while the runtime installer

@@ -509,12 +509,13 @@ TEST_F(Worker, AProgramSwappedInDuringTheNoticeNeverRuns) {
   EXPECT_EQ(events.back().kind, "done");
   EXPECT_EQ(exit_, 0);
   // The stand-in's marker names the program that ran.
-  const std::string ran = ReadAll(cwd_ + L"\\runtime-ended.marker");
+  const std::string ran = ReadAll(cwd_ + L"\\runtime-ended.marker.from");
   EXPECT_EQ(ran.substr(0, temp_.size() + 8), Narrow(temp_ + L"\\taviro-")) << ran;
   EXPECT_NE(ran, Narrow(swapped));
   std::vector<std::wstring> cwd = testutil::Listing(cwd_);
   std::sort(cwd.begin(), cwd.end());
-  EXPECT_EQ(cwd, (std::vector<std::wstring>{L"harness.exe", L"runtime-ended.marker", L"vcredist_x86.exe"}))
+  EXPECT_EQ(cwd, (std::vector<std::wstring>{L"harness.exe", L"runtime-ended.marker",
+                                             L"runtime-ended.marker.from", L"vcredist_x86.exe"}))
       << "written into the current folder";
   EXPECT_EQ(ReadAll(swapped), ReadAll(theirs)) << "the current folder's copy is the swapped-in one";
   EXPECT_EQ(testutil::Listing(temp_), std::vector<std::wstring>{}) << "the private folder is left";

@@ -17,13 +17,15 @@ check() {
   log_has "written: $win\\bin\\QmCore.dll"
   log_has "written: $win\\\\Quelmar.exe"  # an empty sub-folder keeps its "\\"
   log_has "written: C:\\windows\\system32\\QuelmarHook.dll"
-  log_has 'written: vcredist_x86.exe'
-  log_has 'runtime installer: "vcredist_x86.exe" /q'
+  # From the private folder, by its full path.
+  local private='C:\\users\\[^\\]+\\Temp\\taviro-[0-9a-v]{32}'
+  log_matches "written: $private\\\\vcredist_x86\.exe"
+  log_matches "runtime installer: \"$private\\\\vcredist_x86\.exe\" /q"
   log_has 'runtime installer exit code 0'
   log_has "link $group\\Taviro.lnk: result 0x00000000"
   log_has "link $group\\御载Taviro.lnk: result 0x00000000"
   log_has 'registry key HKLM\Software\Classes\Ondix: result 0'
   log_has 'registry key HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Taviro: result 0'
-  log_has 'opened: Microsoft.VC90.CRT.manifest' 0
+  log_matches 'opened.*Microsoft\.VC90\.CRT\.manifest' 0
   log_last 'exit code 0'
 }

@@ -589,8 +589,8 @@ TEST_F(Worker, WithoutAProgramsFolderNoStartMenuFolderIsMade) {
   ASSERT_TRUE(unknown) << "the Programs folder still resolves: " << Narrow(programs);
   EXPECT_EQ(events.back().kind, "done");
   EXPECT_EQ(finish_, "安装未能全部完成，以下项目失败："
-                     "\\r\\nTavirov2.0\\Taviro：未创建快捷方式，找不到开始菜单的程序文件夹"
-                     "\\r\\nTavirov2.0\\御载Taviro：未创建快捷方式，找不到开始菜单的程序文件夹");
+                     "\\r\\nTavirov2.0\\Taviro.lnk：无法创建快捷方式"
+                     "\\r\\nTavirov2.0\\御载Taviro.lnk：无法创建快捷方式");
   EXPECT_EQ(exit_, 2);
   EXPECT_FALSE(Exists(L"C:\\Tavirov2.0")) << "a Start-menu folder at the root of the drive";
   RemoveDirectoryW(L"C:\\Tavirov2.0");

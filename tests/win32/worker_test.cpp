@@ -532,7 +532,7 @@ TEST_F(Worker, WithoutAPrivateFolderNothingOfLocationZeroIsWrittenOrStarted) {
       File(L"vcredist_x86.exe", ReadAll(testutil::FromUnixPath(TAVIRO_FAKE_RUNTIME_EXE)), L"0"),
   }));
   EXPECT_EQ(Texts(events, "box"),
-            (std::vector<std::string>{"提示|写文件vcredist_x86.exe失败" + kRetryLine + "|none",
+            (std::vector<std::string>{"提示|写文件vcredist_x86.exe失败|none",
                                       "提示|为了程序能正常运行，即将安装运行库...|page"}));
   EXPECT_EQ(finish_, "安装未能全部完成，以下项目失败：\\r\\nvcredist_x86.exe：写入失败，无法创建目标文件夹");
   EXPECT_EQ(exit_, 2);
@@ -577,8 +577,32 @@ TEST_F(Worker, WithoutAProgramsFolderNoStartMenuFolderIsMade) {
   wchar_t programs[MAX_PATH] = L"";
   const bool unknown = !SHGetSpecialFolderPathW(nullptr, programs, CSIDL_PROGRAMS, FALSE);
   std::vector<Event> events;
+  // Made and removed again at once, the folder would not be seen
+  // afterwards: what is made at the drive's root is watched meanwhile.
+  std::vector<std::wstring> made;
   if (unknown) {
+    HANDLE root = CreateFileW(L"C:\\", FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE |
+                              FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                              nullptr);
+    std::thread watcher([&] {
+      alignas(DWORD) unsigned char changes[8192];
+      DWORD got = 0;
+      while (ReadDirectoryChangesW(root, changes, sizeof changes, FALSE,
+                                   FILE_NOTIFY_CHANGE_DIR_NAME, &got, nullptr, nullptr) && got > 0) {
+        for (auto* c = reinterpret_cast<FILE_NOTIFY_INFORMATION*>(changes);;
+             c = reinterpret_cast<FILE_NOTIFY_INFORMATION*>(reinterpret_cast<unsigned char*>(c) +
+                                                              c->NextEntryOffset)) {
+          if (c->Action == FILE_ACTION_ADDED)
+            made.push_back(std::wstring(c->FileName, c->FileNameLength / sizeof(wchar_t)));
+          if (c->NextEntryOffset == 0) break;
+        }
+      }
+    });
     events = Run(Pack({File(L"Quelmar.exe", "main", L"1"), File(L"UnInstall.exe", "un", L"1")}));
+    Sleep(200);
+    CancelIoEx(root, nullptr);
+    watcher.join();
+    CloseHandle(root);
   }
   if (had) {
     RegSetValueExW(folders, L"Programs", 0, type, reinterpret_cast<const BYTE*>(saved), bytes);
@@ -592,7 +616,9 @@ TEST_F(Worker, WithoutAProgramsFolderNoStartMenuFolderIsMade) {
                      "\\r\\nTavirov2.0\\Taviro.lnk：无法创建快捷方式"
                      "\\r\\nTavirov2.0\\御载Taviro.lnk：无法创建快捷方式");
   EXPECT_EQ(exit_, 2);
-  EXPECT_FALSE(Exists(L"C:\\Tavirov2.0")) << "a Start-menu folder at the root of the drive";
+  EXPECT_EQ(std::count(made.begin(), made.end(), L"Tavirov2.0"), 0)
+      << "a Start-menu folder at the root of the drive";
+  EXPECT_FALSE(Exists(L"C:\\Tavirov2.0"));
   RemoveDirectoryW(L"C:\\Tavirov2.0");
 }
 

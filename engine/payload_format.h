@@ -89,6 +89,9 @@ enum PayloadFaultKind {
   kPayloadUnterminated,    // a text field without its NUL
   kPayloadTrailingBytes,   // bytes after the last entry's data
   kPayloadBadName,         // a FileName or SubFolder that could leave its folder
+  kPayloadPackedHeader,    // a packed payload whose header cannot be read
+  kPayloadStreamDamaged,   // a packed payload's stream is cut, changed or too long
+  kPayloadNoMemory,        // the dictionary of a packed payload cannot be had
 };
 
 // Why a name is not a plain name.
@@ -123,6 +126,12 @@ bool MakePayloadContainer(const uint8_t* bytes, uint32_t size, PayloadContainer*
 // has the same capacity. Only the field's own bytes are read. False, with
 // `dest` left empty, when the field holds no NUL.
 bool ReadTextField(const uint8_t* field, size_t units, TextUnit* dest);
+
+// Reads the 940-byte `header` of the entry at container offset `position`,
+// followed in the container by `remaining` bytes, into `entry` (Data left
+// null): the checks of ReadPayloadEntry, on a header copied out of a stream.
+bool ReadEntryHeader(const uint8_t* header, uint32_t position, uint32_t remaining,
+                     PayloadEntry* entry, PayloadFault* fault);
 
 // Reads the entry at `position` (the first entry is at 4) and sets `*next`
 // to the position after its data. Refuses an entry whose header or data

@@ -69,15 +69,10 @@ bool MakePayloadContainer(const uint8_t* bytes, uint32_t size, PayloadContainer*
   return true;
 }
 
-bool ReadPayloadEntry(const PayloadContainer& container, uint32_t position, PayloadEntry* entry,
-                      uint32_t* next, PayloadFault* fault) {
-  if (position > container.Size || container.Size - position < kEntryHeaderSize) {
-    SetFault(fault, kPayloadHeaderPastEnd, position);
-    return false;
-  }
-  const uint8_t* header = container.Bytes + position;
+bool ReadEntryHeader(const uint8_t* header, uint32_t position, uint32_t remaining,
+                     PayloadEntry* entry, PayloadFault* fault) {
   uint32_t dataSize = ReadU32(header + kDataSizeOffset);
-  if (container.Size - position - kEntryHeaderSize < dataSize) {
+  if (remaining < dataSize) {
     SetFault(fault, kPayloadDataPastEnd, position + kEntryHeaderSize);
     return false;
   }
@@ -116,8 +111,22 @@ bool ReadPayloadEntry(const PayloadContainer& container, uint32_t position, Payl
 
   entry->DataSize = dataSize;
   entry->Location = ParseLocationCode(entry->LocationCode);
+  entry->Data = nullptr;
+  return true;
+}
+
+bool ReadPayloadEntry(const PayloadContainer& container, uint32_t position, PayloadEntry* entry,
+                      uint32_t* next, PayloadFault* fault) {
+  if (position > container.Size || container.Size - position < kEntryHeaderSize) {
+    SetFault(fault, kPayloadHeaderPastEnd, position);
+    return false;
+  }
+  const uint8_t* header = container.Bytes + position;
+  if (!ReadEntryHeader(header, position, container.Size - position - kEntryHeaderSize, entry,
+                       fault))
+    return false;
   entry->Data = header + kEntryHeaderSize;
-  *next = position + kEntryHeaderSize + dataSize;
+  *next = position + kEntryHeaderSize + entry->DataSize;
   return true;
 }
 

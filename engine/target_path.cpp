@@ -38,43 +38,35 @@ bool TargetFitsSystemLimits(const TextUnit* folder, const TextUnit* path) {
          TextLength(path, kTargetPathUnits) <= kMaxTargetPathUnits;
 }
 
-namespace {
-
-// Calls `each(entry)` for every entry of a checked container.
-template <typename F>
-void ForEachEntry(const PayloadContainer* container, F each) {
-  if (container == nullptr) return;
-  PayloadEntry entry;
-  uint32_t position = kContainerCountSize;
-  for (int32_t i = 0; i < container->EntryCount; ++i) {
-    if (!ReadPayloadEntry(*container, position, &entry, &position, nullptr)) return;
-    if (!each(entry)) return;
-  }
+void SummarizeEntry(const PayloadEntry& entry, PayloadSummary* summary) {
+  ++summary->EntryCount;
+  PayloadNeeds& needs = summary->Needs;
+  uint64_t* sum = entry.Location == LOC_INSTALL_DIR  ? &needs.InstallDirBytes
+                  : entry.Location == LOC_SYSTEM_DIR ? &needs.SystemDirBytes
+                                                     : &needs.CurrentDirBytes;
+  *sum += entry.DataSize;
+  if (entry.Location != LOC_INSTALL_DIR) return;
+  // SubFolder + "\" + FileName, as ComposeTargetPath appends them.
+  size_t sub = TextLength(entry.SubFolder, kSubFolderUnits);
+  size_t tail = sub + 1 + TextLength(entry.FileName, kFileNameUnits);
+  if (tail > summary->LongestInstallDirTail) summary->LongestInstallDirTail = tail;
+  if (sub > summary->LongestSubFolder) summary->LongestSubFolder = sub;
+  if (sub == 0) summary->FilesInInstallDir = true;
 }
 
-}  // namespace
-
-PayloadNeeds MeasurePayload(const PayloadContainer* container) {
-  PayloadNeeds needs = {0, 0, 0};
-  ForEachEntry(container, [&](const PayloadEntry& e) {
-    uint64_t* sum = e.Location == LOC_INSTALL_DIR  ? &needs.InstallDirBytes
-                    : e.Location == LOC_SYSTEM_DIR ? &needs.SystemDirBytes
-                                                   : &needs.CurrentDirBytes;
-    *sum += e.DataSize;
-    return true;
-  });
-  return needs;
-}
-
-bool InstallDirTargetsFit(const PayloadContainer* container, const TextUnit* installDir) {
-  bool fit = FolderUnits(installDir) <= kMaxCreatedFolderUnits;
-  ForEachEntry(container, [&](const PayloadEntry& e) {
-    TextUnit folder[kTargetPathUnits], path[kTargetPathUnits];
-    if (e.Location == LOC_INSTALL_DIR &&
-        !(ComposeTargetFolder(e, installDir, T16(""), folder) &&
-          ComposeTargetPath(e, installDir, T16(""), path) && TargetFitsSystemLimits(folder, path)))
-      fit = false;
-    return fit;
-  });
+// The same limits ComposeTargetFolder, ComposeTargetPath and
+// TargetFitsSystemLimits give each entry, from the longest of them: a
+// SubFolder never ends in "\", so a file's folder is InstallDir and the
+// SubFolder, or InstallDir alone (its separators at the end not counted).
+bool InstallDirTargetsFit(const PayloadSummary* summary, const TextUnit* installDir) {
+  const size_t folder = FolderUnits(installDir), units = TextLength(installDir, kTargetPathUnits);
+  bool fit = folder <= kMaxCreatedFolderUnits;
+  if (summary == nullptr) return fit;
+  if (summary->LongestInstallDirTail != 0 &&
+      units + summary->LongestInstallDirTail > kMaxTargetPathUnits)
+    fit = false;
+  if (summary->LongestSubFolder != 0 && units + summary->LongestSubFolder > kMaxFileFolderUnits)
+    fit = false;
+  if (summary->FilesInInstallDir && folder > kMaxFileFolderUnits) fit = false;
   return fit;
 }

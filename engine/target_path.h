@@ -41,11 +41,22 @@ struct PayloadNeeds {
   uint64_t CurrentDirBytes;  // every other location
 };
 
-// Sums DataSize over the entries of a checked container (null: none).
-PayloadNeeds MeasurePayload(const PayloadContainer* container);
+// What the pages need to know of a checked payload, gathered by the
+// whole-payload check as it reads the entries, so that nothing has to read
+// (or decode) the container again.
+struct PayloadSummary {
+  int32_t EntryCount;            // 0 for a count of 0 or less
+  PayloadNeeds Needs;            // DataSize summed by where it lands
+  size_t LongestInstallDirTail;  // units after InstallDir of the longest location-1 path; 0: none
+  size_t LongestSubFolder;       // units of the longest location-1 SubFolder; 0: none
+  bool FilesInInstallDir;        // a location-1 entry with no SubFolder
+};
+
+// Adds one entry of the container to `summary`.
+void SummarizeEntry(const PayloadEntry& entry, PayloadSummary* summary);
 
 // Whether `installDir` fits as a folder to create, and every location-1
 // entry's target fits, composed on it exactly as the worker composes it,
-// within the system's limits. A container of no entries (or null) fits
+// within the system's limits. A payload of no such entries (or null) fits
 // wherever the folder does.
-bool InstallDirTargetsFit(const PayloadContainer* container, const TextUnit* installDir);
+bool InstallDirTargetsFit(const PayloadSummary* summary, const TextUnit* installDir);

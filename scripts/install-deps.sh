@@ -16,6 +16,8 @@ packages=(
   cmake ninja-build g++ make pkg-config libtomlplusplus-dev
   # SHA-256 of the payload in taviro-pack
   libssl-dev
+  # LZMA: the SDK's sources (decoder for the setup program, encoder for taviro-pack)
+  lzma-dev
   # cross build of the 32-bit setup program
   g++-mingw-w64-i686-posix mingw-w64-tools
   # the Win32 API it runs on, and a display for its windows

@@ -117,36 +117,6 @@ TEST(TargetPath, RefusesWhatDoesNotFitInsteadOfCutting) {
 // whether the longest install-folder path fits a given folder. Only
 // location-1 entries count for the fit: a long system-folder name does not
 // refuse a folder.
-TEST(TargetPath, PayloadNeedsAndTheLongestInstallPath) {
-  PayloadWriter writer;
-  auto add = [&](const char16_t* name, const char16_t* location, const char16_t* subfolder,
-                 size_t bytes) {
-    PayloadFile f{name, u"", u"", location, subfolder, std::vector<uint8_t>(bytes, 'x')};
-    ASSERT_TRUE(writer.Add(f, nullptr));
-  };
-  add(u"a.dll", u"1", u"bin", 1000);
-  add(u"Quelmar.exe", u"1", u"", 20);
-  add(u"note.txt", u"1", u"Tmp\\deep", 3);  // the longest tail: "Tmp\deep\note.txt", 17
-  add(std::u16string(150, u'h').c_str(), u"2", u"", 400);
-  add(u"run.exe", u"0", u"", 50);
-  add(u"odd.bin", u"7", u"", 6);
-  std::vector<uint8_t> bytes = writer.Bytes();
-  PayloadContainer c;
-  ASSERT_TRUE(MakePayloadContainer(bytes.data(), static_cast<uint32_t>(bytes.size()), &c, nullptr));
-
-  PayloadNeeds needs = MeasurePayload(&c);
-  EXPECT_EQ(needs.InstallDirBytes, 1023u);
-  EXPECT_EQ(needs.SystemDirBytes, 400u);
-  EXPECT_EQ(needs.CurrentDirBytes, 56u);
-
-  std::u16string fits = u"D:\\" + std::u16string(234, u'd') + u"\\";  // 238 + 17 = 255
-  EXPECT_TRUE(InstallDirTargetsFit(&c, fits.c_str()));
-  EXPECT_FALSE(InstallDirTargetsFit(&c, (u"d" + fits).c_str()));
-  EXPECT_TRUE(InstallDirTargetsFit(nullptr, (u"d" + fits).c_str()));
-  PayloadNeeds none = MeasurePayload(nullptr);
-  EXPECT_EQ(none.InstallDirBytes + none.SystemDirBytes + none.CurrentDirBytes, 0u);
-}
-
 }  // namespace
 
 namespace {

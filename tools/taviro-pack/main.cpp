@@ -13,9 +13,11 @@
 
 #include "digest.h"
 #include "manifest.h"
+#include "packed_form.h"
 #include "payload_digest.h"
 #include "payload_format.h"
 #include "payload_resource.h"
+#include "payload_stream.h"
 #include "pe_resource.h"
 #include "support.h"
 #include "target_path.h"
@@ -27,13 +29,14 @@ namespace {
 
 const char kUsage[] =
     "usage:\n"
-    "  taviro-pack pack MANIFEST -o OUT.dat [--depfile OUT.d]\n"
+    "  taviro-pack pack MANIFEST -o OUT.dat [--store] [--depfile OUT.d]\n"
     "  taviro-pack list FILE\n"
     "  taviro-pack plan FILE --install-dir DIR [--system-dir DIR]\n"
     "  taviro-pack verify FILE\n"
     "FILE is a container or a setup program that carries one (resource DAT/114).\n"
-    "pack writes the container's SHA-256 beside it (OUT.dat.sha256); a setup program\n"
-    "carries it as resource DAT/115, and list and verify check it.\n";
+    "pack compresses the container (LZMA) unless --store is given, and writes the\n"
+    "SHA-256 of what it wrote beside it (OUT.dat.sha256); a setup program carries\n"
+    "it as resource DAT/115, and list and verify check it.\n";
 
 int Usage() {
   fputs(kUsage, stderr);
@@ -80,6 +83,9 @@ std::string FaultText(const PayloadFault& f, const std::vector<uint8_t>& bytes) 
       s << "the " << f.Field << " \"" << Show(name) << "\" is not plain: " << NameFaultText(f.Name);
       break;
     }
+    case kPayloadPackedHeader: s << "the packed payload's header cannot be read"; break;
+    case kPayloadStreamDamaged: s << "the packed stream does not decode to its recorded size"; break;
+    case kPayloadNoMemory: s << "no memory for the packed payload's dictionary"; break;
     case kPayloadNoFault: s << "no fault"; break;
   }
   return s.str();
@@ -158,18 +164,29 @@ bool CheckDigest(const std::string& path, const Digest& actual, const RecordedDi
   return true;
 }
 
-// Loads and checks the structure, then the digest; says what is wrong and
-// where.
+// Loads the payload, decodes it when packed, checks the container's
+// structure, then the digest of the bytes as embedded; says what is wrong
+// and where. `bytes` is the container, `embedded` what the file carries.
 bool OpenChecked(const std::string& path, std::vector<uint8_t>* bytes, PayloadContainer* c,
-                 Digest* digest, RecordedDigest* recorded) {
-  if (!LoadContainerBytes(path, bytes, recorded)) return false;
+                 Digest* digest, RecordedDigest* recorded, size_t* packedSize = nullptr) {
+  std::vector<uint8_t> embedded;
+  if (!LoadContainerBytes(path, &embedded, recorded)) return false;
   PayloadFault fault;
+  if (!UnpackPayload(embedded, bytes, &fault)) {
+    fprintf(stderr, "%s: damaged payload: %s\n", path.c_str(), FaultText(fault, *bytes).c_str());
+    return false;
+  }
   if (!MakePayloadContainer(bytes->data(), static_cast<uint32_t>(bytes->size()), c, &fault) ||
       !CheckPayloadContainer(*c, &fault)) {
     fprintf(stderr, "%s: malformed container: %s\n", path.c_str(), FaultText(fault, *bytes).c_str());
     return false;
   }
-  *digest = Sha256(*bytes);
+  // 0 for a stored container.
+  if (packedSize != nullptr)
+    *packedSize = IsPackedPayload(embedded.data(), static_cast<uint32_t>(embedded.size()))
+                      ? embedded.size()
+                      : 0;
+  *digest = Sha256(embedded);
   return CheckDigest(path, *digest, *recorded);
 }
 
@@ -216,9 +233,12 @@ bool WriteAtomically(const std::string& path, const std::string& data) {
 
 int Pack(const std::vector<std::string>& args) {
   std::string manifest, output, depfile;
+  bool store = false;
   for (size_t i = 0; i < args.size(); ++i) {
     if ((args[i] == "-o" || args[i] == "--output") && i + 1 < args.size()) {
       output = args[++i];
+    } else if (args[i] == "--store") {
+      store = true;
     } else if (args[i] == "--depfile" && i + 1 < args.size()) {
       depfile = args[++i];
     } else if (manifest.empty() && args[i][0] != '-') {
@@ -236,14 +256,30 @@ int Pack(const std::vector<std::string>& args) {
     fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
+  std::vector<uint8_t> packed;
+  if (!store && !PackContainer(container, &packed, &error)) {
+    fprintf(stderr, "%s: %s\n", manifest.c_str(), error.c_str());
+    return 1;
+  }
+  const std::vector<uint8_t>& embedded = store ? container : packed;
+  if (embedded.size() > kMaxEmbeddedBytes) {
+    fprintf(stderr,
+            "%s: the payload is %zu bytes as embedded (the container %zu bytes%s); a setup "
+            "program carrying more than %llu bytes (%llu MiB) cannot start on a 32-bit "
+            "system\n",
+            manifest.c_str(), embedded.size(), container.size(), store ? ", stored" : ", packed",
+            static_cast<unsigned long long>(kMaxEmbeddedBytes),
+            static_cast<unsigned long long>(kMaxEmbeddedBytes >> 20));
+    return 1;
+  }
   // The digest first: a container never lies there without its own.
-  const Digest digest = Sha256(container);
+  const Digest digest = Sha256(embedded);
   const std::string digestPath = output + kDigestSuffix;
   if (!WriteAtomically(digestPath, std::string(digest.begin(), digest.end()))) {
     fprintf(stderr, "%s: cannot write\n", digestPath.c_str());
     return 1;
   }
-  if (!WriteAtomically(output, std::string(container.begin(), container.end()))) {
+  if (!WriteAtomically(output, std::string(embedded.begin(), embedded.end()))) {
     fprintf(stderr, "%s: cannot write\n", output.c_str());
     std::error_code ignored;
     fs::remove(fs::u8path(digestPath), ignored);
@@ -348,10 +384,12 @@ int Verify(const std::vector<std::string>& args) {
   PayloadContainer c;
   Digest digest;
   RecordedDigest recorded;
-  if (!OpenChecked(args[0], &bytes, &c, &digest, &recorded)) return 1;
-  printf("%s: well-formed, %d entries, %zu bytes, sha256 %s (%s)\n", args[0].c_str(),
-         c.EntryCount > 0 ? c.EntryCount : 0, bytes.size(), DigestHex(digest).c_str(),
-         DigestState(recorded).c_str());
+  size_t packed = 0;
+  if (!OpenChecked(args[0], &bytes, &c, &digest, &recorded, &packed)) return 1;
+  const std::string form = packed == 0 ? "stored" : "packed in " + std::to_string(packed) + " bytes";
+  printf("%s: well-formed, %d entries, %zu bytes, %s, sha256 %s (%s)\n", args[0].c_str(),
+         c.EntryCount > 0 ? c.EntryCount : 0, bytes.size(), form.c_str(),
+         DigestHex(digest).c_str(), DigestState(recorded).c_str());
   return 0;
 }
 

@@ -1,0 +1,79 @@
+// Packing a container with the LZMA SDK's encoder (LzmaEnc.c, the same SDK
+// as the setup program's decoder), and reading a packed one back with the
+// setup program's own reader.
+#include "packed_form.h"
+
+#include <cstdlib>
+
+#include "LzmaEnc.h"
+
+namespace {
+
+void PutU32(std::vector<uint8_t>* bytes, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes->push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+const PayloadMemory kHeap = {[](size_t bytes) { return std::malloc(bytes); }, std::free};
+
+void* SdkAllocate(void*, size_t bytes) { return std::malloc(bytes); }
+void SdkRelease(void*, void* block) { std::free(block); }
+ISzAlloc kSdkHeap = {SdkAllocate, SdkRelease};
+
+}  // namespace
+
+// Measured on 83 MB of Windows programs and libraries, this encoder at level
+// 9 gave a smaller stream than liblzma's raw LZMA1 (preset 9 or 9e), and
+// the x86 branch filter before it a larger one: neither is used.
+bool PackContainer(const std::vector<uint8_t>& container, std::vector<uint8_t>* packed,
+                   std::string* error, uint32_t maxDictionary) {
+  if (container.size() > UINT32_MAX) {
+    *error = "the container is larger than 4 GiB";
+    return false;
+  }
+  CLzmaEncProps properties;
+  LzmaEncProps_Init(&properties);
+  properties.level = 9;
+  // A dictionary larger than the container would only cost the setup
+  // program memory; the reader allocates no more than the container anyway.
+  uint32_t dictionary = static_cast<uint32_t>(container.size());
+  if (dictionary > maxDictionary) dictionary = maxDictionary;
+  if (dictionary < 4096) dictionary = 4096;
+  properties.dictSize = dictionary;
+
+  packed->clear();
+  PutU32(packed, kPackedSignature);
+  PutU32(packed, kPackedMethodLzma);
+  PutU32(packed, static_cast<uint32_t>(container.size()));
+  const size_t header = kPackedHeaderSize;
+  // LZMA grows bytes it cannot compress by well under 2 %.
+  SizeT room = container.size() + container.size() / 32 + 65536;
+  packed->resize(header + room);
+  SizeT propertiesSize = kLzmaPropertiesSize;
+  SRes result = LzmaEncode(packed->data() + header, &room, container.data(), container.size(),
+                           &properties, packed->data() + kPackedPropertiesOffset, &propertiesSize,
+                           0 /* no end mark: the size is known */, nullptr, &kSdkHeap, &kSdkHeap);
+  if (result != SZ_OK || propertiesSize != kLzmaPropertiesSize) {
+    *error = "the LZMA encoder failed (" + std::to_string(result) + ")";
+    return false;
+  }
+  packed->resize(header + room);
+  return true;
+}
+
+bool UnpackPayload(const std::vector<uint8_t>& embedded, std::vector<uint8_t>* container,
+                   PayloadFault* fault) {
+  const uint32_t size = static_cast<uint32_t>(embedded.size());
+  if (!IsPackedPayload(embedded.data(), size)) {
+    *container = embedded;
+    return true;
+  }
+  PayloadStream stream;
+  if (!OpenPayloadStream(embedded.data(), size, &kHeap, &stream, fault)) return false;
+  container->resize(stream.Size);
+  bool ok = CopyPayloadStream(&stream, container->data(), stream.Size) &&
+            PayloadStreamEnded(&stream);
+  ClosePayloadStream(&stream);
+  if (!ok && fault != nullptr)
+    *fault = PayloadFault{kPayloadStreamDamaged, -1, stream.Position, nullptr, kNameOk};
+  return ok;
+}

@@ -50,6 +50,18 @@ int ClearFolder(const TextUnit* folder);
 // temporary file is gone and an earlier target is as it was, byte for byte.
 uint32_t ReplaceFileSafely(const TextUnit* target, const void* data, uint32_t size);
 
+// A file's bytes handed out in order, piece by piece (a decoded payload
+// entry). Next gives the next piece; false when the bytes cannot be had.
+struct FileContents {
+  bool (*Next)(void* context, const void** piece, uint32_t* size);
+  void* Context;
+};
+
+// ReplaceFileSafely with the `size` bytes taken from `contents` as they
+// are written into the temporary file; contents that end early or give out
+// fail the write with ERROR_INVALID_DATA, leaving no trace either.
+uint32_t ReplaceFileFrom(const TextUnit* target, const FileContents& contents, uint32_t size);
+
 // Deletes the temporary files of ReplaceFileSafely's naming (tvr*.tmp)
 // that an ended installation left in the folder `prefix` names (empty, or
 // ending in "\"; empty is the current folder). A file that is open, or

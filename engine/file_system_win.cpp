@@ -49,10 +49,18 @@ HANDLE CreateTemporaryFile(const TextUnit* folder, TextUnit (&temp)[MAX_PATH], u
 
 // A short write, a failed flush or a failed close is a failed write: a full
 // disk must not pass for an installed file.
-uint32_t WriteWhole(HANDLE file, const void* data, uint32_t size) {
-  DWORD written = 0;
-  if (!WriteFile(file, data, size, &written, nullptr)) return LastError();
-  return written != size ? static_cast<uint32_t>(ERROR_DISK_FULL) : 0;
+uint32_t WriteWhole(HANDLE file, const FileContents& contents, uint32_t size) {
+  for (uint32_t done = 0; done < size;) {
+    const void* piece;
+    uint32_t n = 0;
+    DWORD written = 0;
+    if (!contents.Next(contents.Context, &piece, &n) || n == 0 || n > size - done)
+      return ERROR_INVALID_DATA;
+    if (!WriteFile(file, piece, n, &written, nullptr)) return LastError();
+    if (written != n) return ERROR_DISK_FULL;
+    done += n;
+  }
+  return 0;
 }
 
 uint32_t Flush(HANDLE file) { return gReplacingFlush(file) ? 0 : LastError(); }
@@ -124,7 +132,30 @@ int __stdcall RenameOverByHandle(void* file, const TextUnit* to) {
 ReplacingRename gReplacingRename = RenameOverByHandle;
 ReplacingFlush gReplacingFlush = FlushFileBuffers;
 
+namespace {
+
+// Bytes in memory, handed out as one piece.
+struct InMemory {
+  const void* data;
+  uint32_t size;
+};
+
+bool NextInMemory(void* context, const void** piece, uint32_t* size) {
+  InMemory* left = static_cast<InMemory*>(context);
+  *piece = left->data;
+  *size = left->size;
+  left->size = 0;
+  return *size != 0;
+}
+
+}  // namespace
+
 uint32_t ReplaceFileSafely(const TextUnit* target, const void* data, uint32_t size) {
+  InMemory whole = {data, size};
+  return ReplaceFileFrom(target, FileContents{NextInMemory, &whole}, size);
+}
+
+uint32_t ReplaceFileFrom(const TextUnit* target, const FileContents& contents, uint32_t size) {
   TextUnit folder[kPathCopyUnits];
   if (!TextCopy(folder, target)) return ERROR_FILENAME_EXCED_RANGE;
   size_t n = TextLength(folder, kPathCopyUnits);
@@ -135,7 +166,7 @@ uint32_t ReplaceFileSafely(const TextUnit* target, const void* data, uint32_t si
   HANDLE file = CreateTemporaryFile(folder, temp, &error);
   if (file == INVALID_HANDLE_VALUE) return error;
 
-  error = WriteWhole(file, data, size);
+  error = WriteWhole(file, contents, size);
   if (error == 0 && MustReachDiskFirst(target)) error = Flush(file);
   if (error == 0) {
     const DWORD kInTheWay = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;

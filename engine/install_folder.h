@@ -4,8 +4,8 @@
 
 #include <stdint.h>
 
-#include "payload_format.h"
 #include "setup_profile.h"
+#include "target_path.h"
 #include "text.h"
 
 enum InstallFolderVerdict {
@@ -22,9 +22,9 @@ struct FolderSpace {
 };
 
 // Checks `installDir`, as NormalizeInstallDir made it (absolute, ending in
-// "\"), against the file system and the checked `payload` (null: nothing to
-// install). `space` is filled for kFolderNoSpace.
-InstallFolderVerdict CheckInstallFolder(const TextUnit* installDir, const PayloadContainer* payload,
+// "\"), against the file system and the checked payload's summary (null:
+// nothing to install). `space` is filled for kFolderNoSpace.
+InstallFolderVerdict CheckInstallFolder(const TextUnit* installDir, const PayloadSummary* payload,
                                         FolderSpace* space);
 
 // The folder proposed for the installation: the Windows folder's drive,

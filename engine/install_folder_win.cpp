@@ -30,8 +30,9 @@ bool OnVolumeOf(const wchar_t* folder, const wchar_t* other) {
 // What the payload writes on the volume of `folder`: its install-folder
 // entries, and the system-folder and current-folder entries where those
 // folders share that volume.
-uint64_t NeededOnVolumeOf(const wchar_t* folder, const PayloadContainer* payload) {
-  PayloadNeeds needs = MeasurePayload(payload);
+uint64_t NeededOnVolumeOf(const wchar_t* folder, const PayloadSummary* payload) {
+  if (payload == nullptr) return 0;
+  const PayloadNeeds& needs = payload->Needs;
   uint64_t needed = needs.InstallDirBytes;
   wchar_t other[MAX_PATH];
   UINT n = GetSystemDirectoryW(other, MAX_PATH);
@@ -45,7 +46,7 @@ uint64_t NeededOnVolumeOf(const wchar_t* folder, const PayloadContainer* payload
 
 }  // namespace
 
-InstallFolderVerdict CheckInstallFolder(const TextUnit* installDir, const PayloadContainer* payload,
+InstallFolderVerdict CheckInstallFolder(const TextUnit* installDir, const PayloadSummary* payload,
                                         FolderSpace* space) {
   wchar_t probe[kInstallDirUnits];
   if (!TextCopy(probe, installDir)) return kFolderInvalid;
@@ -99,5 +100,5 @@ void DefaultInstallFolder(TextUnit (&folder)[kInstallDirUnits]) {
 InstallFolderVerdict AcceptInstallFolder(const TextUnit* typed,
                                          TextUnit (&folder)[kInstallDirUnits], FolderSpace* space) {
   if (!NormalizeInstallDir(typed, folder)) return kFolderInvalid;
-  return CheckInstallFolder(folder, CheckedPayload(), space);
+  return CheckInstallFolder(folder, CheckedPayloadSummary(), space);
 }

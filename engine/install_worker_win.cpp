@@ -231,16 +231,31 @@ void WaitForRuntimeInstaller(RuntimeInstaller* runtime, HWND page) {
   if (resume != nullptr) CloseHandle(resume);
 }
 
+bool NextEntryPiece(void* walk, const void** piece, uint32_t* size) {
+  const uint8_t* bytes;
+  bool got = ReadEntryData(static_cast<PayloadWalk*>(walk), &bytes, size);
+  *piece = bytes;
+  return got;
+}
+
+// The entry's data, from its first byte, streamed into the temporary file
+// as it is decoded (or, stored, in one piece from the mapped image).
+uint32_t WriteEntryData(const TextUnit* path, const PayloadEntry& entry, PayloadWalk* walk) {
+  if (!RewindEntryData(walk)) return ERROR_INVALID_DATA;
+  return ReplaceFileFrom(path, FileContents{NextEntryPiece, walk}, entry.DataSize);
+}
+
 enum WriteOutcome { kWritten, kNotWritten, kStopped };
 
 // Writes the entry, asking the user after each failure. `refused` is the
 // error that refused its target (0: none did).
-WriteOutcome WriteEntry(const TextUnit* path, uint32_t refused, const PayloadEntry& entry) {
+WriteOutcome WriteEntry(const TextUnit* path, uint32_t refused, const PayloadEntry& entry,
+                        PayloadWalk* walk) {
   const TextUnit* shown = refused == 0 ? path : entry.FileName;
   int retriesLeft = kSilentWriteRetries;
   for (;;) {
     // A path that does not fit is not written under a cut name.
-    uint32_t error = refused == 0 ? ReplaceFileSafely(path, entry.Data, entry.DataSize) : refused;
+    uint32_t error = refused == 0 ? WriteEntryData(path, entry, walk) : refused;
     if (error == 0) {
       LogEvent(L"written: ", path);
       return kWritten;
@@ -301,8 +316,8 @@ void RunFromPrivateFolder(const TextUnit* path, const TextUnit* folder, bool isR
   }
 }
 
-void InstallEntry(const PayloadEntry& entry, const TextUnit* systemDir, const Reporter& report,
-                  RuntimeInstaller* runtime, bool* attempted) {
+void InstallEntry(const PayloadEntry& entry, PayloadWalk* walk, const TextUnit* systemDir,
+                  const Reporter& report, RuntimeInstaller* runtime, bool* attempted) {
   *attempted = false;
   TextUnit folder[kTargetPathUnits], path[kTargetPathUnits];
   const uint32_t refused = ComposeEntryTarget(entry, systemDir, folder, path);
@@ -316,7 +331,7 @@ void InstallEntry(const PayloadEntry& entry, const TextUnit* systemDir, const Re
   *attempted = true;
   if (composed) RemoveStaleTemporaries(folder);
 
-  const WriteOutcome written = WriteEntry(path, refused, entry);
+  const WriteOutcome written = WriteEntry(path, refused, entry, walk);
   if (written == kStopped) return;  // stopped: nothing more of it
 
   const bool isRuntime = TextEqual(entry.FileName, gSetupProfile.RuntimeInstallerFile);
@@ -367,8 +382,13 @@ DWORD WINAPI InstallWorker(void* startRecord) {
   // The container checked whole before anything is written (by the setup
   // program at its start, or here where the worker runs alone), then its
   // digest.
-  const PayloadContainer* checked = CheckedPayload();
-  if (checked == nullptr || !PayloadChecks(*checked, report))
+  const CheckedPayloadRecord* checked = CheckedPayload();
+  if (checked == nullptr || !PayloadChecks(checked->Embedded, report))
+    return AbortDamagedPayload(report);
+  // Read a second time, now to be written; the check has seen it whole.
+  const PayloadContainer& payload = checked->Embedded;
+  PayloadWalk walk;
+  if (!BeginPayloadWalk(payload.Bytes, payload.Size, &kPayloadPages, &walk, nullptr))
     return AbortDamagedPayload(report);
 
   // Self-registration and the shell expect COM on the calling thread, as
@@ -378,23 +398,30 @@ DWORD WINAPI InstallWorker(void* startRecord) {
   UINT length = GetSystemDirectoryW(systemDir, kSystemDirUnits);
   if (length == 0 || length >= kSystemDirUnits) systemDir[0] = 0;
 
-  const PayloadContainer& payload = *checked;
-  const int32_t count = payload.EntryCount;
-  uint32_t position = kContainerCountSize;
+  const int32_t count = walk.EntryCount;
   PayloadEntry entry;
   RuntimeInstaller runtime = {false, nullptr, 0};
   uint32_t pausedMs = 0;
+  uint32_t inputDropped = 0;
   for (int32_t i = 0; i < count; ++i) {
-    if (!ReadPayloadEntry(payload, position, &entry, &position, nullptr)) break;
+    if (!NextPayloadEntry(&walk, &entry, nullptr)) break;
     bool attempted;
-    InstallEntry(entry, systemDir, report, &runtime, &attempted);
-    ReleasePayloadPages(entry);
+    InstallEntry(entry, &walk, systemDir, report, &runtime, &attempted);
+    if (walk.Stream.Packed) {
+      uint32_t read = kPackedHeaderSize + walk.Stream.InputUsed;
+      DropPayloadInput(payload, inputDropped, read);
+      inputDropped = read;
+    } else {
+      ReleasePayloadPages(entry);
+    }
     if (!attempted) continue;  // skipped: no wait, no progress, no pause
     if (gInstallReport.Aborted) break;  // no further entry, no shortcuts, no registry
     WaitForRuntimeInstaller(&runtime, report.page);
     SendMessageW(report.progress, PBM_SETPOS, static_cast<WPARAM>(ProgressPosition(i + 1, count)), 0);
     if (uint32_t pause = TakeEntryPause(&pausedMs)) Sleep(pause);
   }
+
+  EndPayloadWalk(&walk);
 
   if (!gInstallReport.Aborted) {
     LogEvent(L"links and registry");

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "payload_format.h"
+#include "payload_stream.h"
 #include "resource_ids.h"
 
 // Resource of the payload: type "DAT", id 114, Chinese (PRC).
@@ -9,8 +10,10 @@ constexpr int kPayloadResourceId = IDR_PAYLOAD;
 constexpr unsigned short kResourceLanguage = SETUP_RESOURCE_LANGUAGE;
 
 // Locates and locks the resource in the program's own module; the bytes are
-// the module's memory, not a copy. False when the resource is missing or
-// cannot be loaded or holds no count; the container is then empty.
+// the module's memory, not a copy: the container itself when stored, its
+// packed form otherwise (payload_stream.h). False when the resource is
+// missing or cannot be loaded or is shorter than 4 bytes; the container is
+// then empty.
 bool OpenPayloadContainer(PayloadContainer* container);
 
 void ClosePayloadContainer(PayloadContainer* container);
@@ -24,9 +27,25 @@ void DropFromWorkingSet(const uint8_t* bytes, uint32_t size);
 // not to be read again).
 void ReleasePayloadPages(const PayloadEntry& entry);
 
-// The program's own container, opened and checked whole on the first call
-// (layout, sizes and names): null when it is missing or damaged. Later calls
-// return the same checked container without looking again. The first call
-// comes before any second thread exists (the start of the setup program,
-// or the worker where it runs alone), so no lock is needed.
-const PayloadContainer* CheckedPayload();
+// Pages of the process's own, for the dictionary of a packed payload.
+extern const PayloadMemory kPayloadPages;
+
+// Resource bytes `begin` to `end` out of the working set once the decoder
+// has read them (never discarded: a write made again reads them again).
+void DropPayloadInput(const PayloadContainer& payload, uint32_t begin, uint32_t end);
+
+// The payload as embedded, and what the pages need to know of it.
+struct CheckedPayloadRecord {
+  PayloadContainer Embedded;
+  PayloadSummary Summary;
+};
+
+// The whole-payload check of the program's own payload (CheckEmbeddedPayload:
+// every header, and a packed stream decoded whole), made on the first call:
+// null when the payload is missing or damaged. Later calls return the same
+// record without looking again. Whatever thread makes the first call, no
+// other may call before it returns.
+const CheckedPayloadRecord* CheckedPayload();
+
+// Its summary, or null with it.
+const PayloadSummary* CheckedPayloadSummary();

@@ -47,12 +47,39 @@ void ReleasePayloadPages(const PayloadEntry& entry) {
   if (end > first) VirtualAlloc(reinterpret_cast<void*>(first), end - first, MEM_RESET, PAGE_NOACCESS);
 }
 
-const PayloadContainer* CheckedPayload() {
-  static PayloadContainer payload;
+namespace {
+
+void* AllocatePages(size_t bytes) {
+  return VirtualAlloc(nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+}
+void ReleasePages(void* block) { VirtualFree(block, 0, MEM_RELEASE); }
+
+}  // namespace
+
+const PayloadMemory kPayloadPages = {AllocatePages, ReleasePages};
+
+void DropPayloadInput(const PayloadContainer& payload, uint32_t begin, uint32_t end) {
+  if (end > payload.Size) end = payload.Size;
+  if (begin < end) DropFromWorkingSet(payload.Bytes + begin, end - begin);
+}
+
+const CheckedPayloadRecord* CheckedPayload() {
+  static CheckedPayloadRecord payload;
   static int state;  // 0 not yet looked at, 1 checked, -1 missing or damaged
   if (state == 0) {
-    state = OpenPayloadContainer(&payload) && CheckPayloadContainer(payload, nullptr) ? 1 : -1;
-    if (state < 0) ClosePayloadContainer(&payload);
+    PayloadContainer& embedded = payload.Embedded;
+    state = OpenPayloadContainer(&embedded) &&
+                    CheckEmbeddedPayload(embedded.Bytes, embedded.Size, &kPayloadPages,
+                                         &payload.Summary, nullptr)
+                ? 1
+                : -1;
+    if (state < 0) ClosePayloadContainer(&embedded);
+    if (state > 0) DropFromWorkingSet(embedded.Bytes, embedded.Size);  // read again only to write
   }
   return state > 0 ? &payload : nullptr;
+}
+
+const PayloadSummary* CheckedPayloadSummary() {
+  const CheckedPayloadRecord* checked = CheckedPayload();
+  return checked != nullptr ? &checked->Summary : nullptr;
 }

@@ -161,7 +161,7 @@ int RunSetup(HINSTANCE instance) {
     return kExitNothingInstalled;
   }
   // What needs every byte read (the digest) runs while the user reads.
-  StartPayloadCheck(CheckedPayload());
+  StartPayloadCheck(&CheckedPayload()->Embedded);
   if (gInstallState.Silent != 0) return RunSilentSetup(instance);
   INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&controls);

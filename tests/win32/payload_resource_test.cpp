@@ -1,5 +1,5 @@
 // The payload found, loaded and walked by the real resource functions, in a
-// test program that carries one the way the setup program does.
+// test program that carries one the way the setup program does (packed).
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -27,8 +27,12 @@ TEST(PayloadResource, OpensInPlaceAndWalksEveryEntry) {
   EXPECT_GE(c.Bytes, base);
   EXPECT_LE(c.Bytes + c.Size, base + nt->OptionalHeader.SizeOfImage);
 
-  ASSERT_TRUE(CheckPayloadContainer(c, nullptr));
-  ASSERT_EQ(c.EntryCount, 3);
+  // Packed, as taviro-pack makes it by default: checked whole, then walked
+  // entry by entry as the worker walks it.
+  ASSERT_TRUE(IsPackedPayload(c.Bytes, c.Size));
+  PayloadSummary summary;
+  ASSERT_TRUE(CheckEmbeddedPayload(c.Bytes, c.Size, &kPayloadPages, &summary, nullptr));
+  ASSERT_EQ(summary.EntryCount, 3);
   struct Expected {
     const wchar_t* name;
     uint32_t size;
@@ -37,24 +41,30 @@ TEST(PayloadResource, OpensInPlaceAndWalksEveryEntry) {
   } const expected[] = {{L"first.txt", 11, 1, false, false},
                         {L"空文件.bin", 0, 2, true, false},
                         {L"random.bin", 3000, 0, false, true}};
+  PayloadWalk walk;
+  ASSERT_TRUE(BeginPayloadWalk(c.Bytes, c.Size, &kPayloadPages, &walk, nullptr));
+  ASSERT_EQ(walk.EntryCount, 3);
   PayloadEntry e;
-  uint32_t position = kContainerCountSize;
   for (const Expected& x : expected) {
-    ASSERT_TRUE(ReadPayloadEntry(c, position, &e, &position, nullptr));
+    ASSERT_TRUE(NextPayloadEntry(&walk, &e, nullptr));
     EXPECT_STREQ(e.FileName, x.name);
     EXPECT_EQ(e.DataSize, x.size);
     EXPECT_EQ(e.Location, x.location);
     EXPECT_EQ(IsFlagSet(e.RegisterFlag), x.reg);
     EXPECT_EQ(IsFlagSet(e.HiddenFlag), x.hidden);
-    EXPECT_EQ(e.Data, c.Bytes + position - x.size);
+    uint32_t total = 0, got;
+    const uint8_t* piece;
+    while (ReadEntryData(&walk, &piece, &got)) total += got;
+    EXPECT_EQ(total, x.size);
   }
-  EXPECT_EQ(position, c.Size);
+  EXPECT_TRUE(SeekPayloadStream(&walk.Stream, walk.Stream.Size));
+  EXPECT_TRUE(PayloadStreamEnded(&walk.Stream));
   EXPECT_STREQ(e.SubFolder, L"");
+  EndPayloadWalk(&walk);
 
   ClosePayloadContainer(&c);
   EXPECT_EQ(c.Bytes, nullptr);
   EXPECT_EQ(c.Size, 0u);
-  EXPECT_EQ(c.EntryCount, 0);
 }
 
 }  // namespace

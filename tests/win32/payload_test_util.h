@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "packed_form.h"
 #include "payload_digest.h"
 #include "payload_resource.h"
 #include "payload_writer.h"
@@ -30,6 +31,14 @@ inline std::vector<uint8_t> Pack(const std::vector<PayloadFile>& files) {
   PayloadWriter writer;
   for (const PayloadFile& f : files) EXPECT_TRUE(writer.Add(f, nullptr));
   return writer.Bytes();
+}
+
+// The packed form of a container, as taviro-pack makes it by default.
+inline std::vector<uint8_t> Packed(const std::vector<uint8_t>& container) {
+  std::vector<uint8_t> packed;
+  std::string error;
+  EXPECT_TRUE(PackContainer(container, &packed, &error)) << error;
+  return packed;
 }
 
 // The payload's SHA-256, as its resource beside it holds it.

@@ -21,6 +21,7 @@ using testutil::Exists;
 using testutil::File;
 using testutil::Narrow;
 using testutil::Pack;
+using testutil::Packed;
 using testutil::ReadAll;
 using testutil::ReadBytes;
 
@@ -675,25 +676,28 @@ TEST_F(Worker, FailedWritesAreReportedAndTheNextEntryFollows) {
 TEST_F(Worker, AnswersToAFailedWrite) {
   struct Case {
     const char* answer;
+    bool packed;            // the payload packed: Retry decodes the entry again
     const char* target;     // the target's bytes afterwards
     bool after;             // the next entry was written
     bool integrated;        // shortcuts and registry were done
     std::string finish;
     int exitCode;
   } const cases[] = {
-      {"ignore", "old", true, true,
+      {"ignore", false, "old", true, true,
        "安装未能全部完成，以下项目失败：\\r\\nlocked.txt：写入失败，文件正被其他程序使用", 2},
-      {"retry", "new", true, true, "COMPLETE", 0},
-      {"abort", "old", false, false,
+      {"retry", false, "new", true, true, "COMPLETE", 0},
+      {"retry", true, "new", true, true, "COMPLETE", 0},
+      {"abort", false, "old", false, false,
        "安装未能全部完成，以下项目失败：\\r\\nlocked.txt：写入失败，文件正被其他程序使用，安装已中止", 2},
   };
   for (const Case& k : cases) {
-    SCOPED_TRACE(k.answer);
+    SCOPED_TRACE(std::string(k.answer) + (k.packed ? ", packed" : ""));
     DeleteFileW((install_ + L"after.txt").c_str());
     ASSERT_TRUE(testutil::WriteFile(install_ + L"locked.txt", "old"));
     std::wstring sleeper = testutil::FromUnixPath(TAVIRO_SLEEPER_EXE);
     // A name per case: an event left set by one case never lets the next go.
-    std::wstring release = L"TaviroHolderLetsGo-" + std::wstring(k.answer, k.answer + strlen(k.answer));
+    std::wstring release = L"TaviroHolderLetsGo-" + std::wstring(k.answer, k.answer + strlen(k.answer)) +
+                           (k.packed ? L"-packed" : L"");
     testutil::Started holder(sleeper, L"90000 \"" + install_ + L"locked.txt\" " + release);
     ASSERT_TRUE(holder.ok);
     // The holder makes the event once it has the file open; one that could
@@ -707,8 +711,9 @@ TEST_F(Worker, AnswersToAFailedWrite) {
     CloseHandle(made);
     SetEnvironmentVariableA("TAVIRO_HARNESS_ANSWER", k.answer);
     SetEnvironmentVariableW(L"TAVIRO_HARNESS_RETRY_EVENT", release.c_str());
-    std::vector<Event> events =
-        Run(Pack({File(L"locked.txt", "new", L"1"), File(L"after.txt", "after", L"1")}));
+    std::vector<uint8_t> payload =
+        Pack({File(L"locked.txt", "new", L"1"), File(L"after.txt", "after", L"1")});
+    std::vector<Event> events = Run(k.packed ? Packed(payload) : payload);
     SetEnvironmentVariableA("TAVIRO_HARNESS_ANSWER", nullptr);
     SetEnvironmentVariableW(L"TAVIRO_HARNESS_RETRY_EVENT", nullptr);
     holder.End();
@@ -856,12 +861,42 @@ TEST_F(Worker, AFullDriveKeepsTheEarlierFilesWhole) {
   DeleteFileW((std::wstring(drive) + L"filler").c_str());
 }
 
+// Packed, each entry is decoded into its temporary file as it is written:
+// the same files, texts and positions as from the stored container, for an
+// entry that takes several steps of the decoder too.
+TEST_F(Worker, PackedPayloadWritesWhatTheStoredOneWrites) {
+  std::string big(3u << 20, 0);
+  uint32_t x = 1;
+  for (size_t i = 0; i < big.size() / 2; ++i) big[i] = static_cast<char>((x = x * 1103515245 + 12345) >> 24);
+  std::copy(big.begin(), big.begin() + big.size() / 2, big.begin() + big.size() / 2);
+  std::vector<uint8_t> payload = Packed(Pack({File(L"big.bin", big, L"1", L"data"),
+                                              File(L"Quelmar.exe", "main program", L"1"),
+                                              File(L"note.txt", "", L"1", L"Tmp\\deep")}));
+  ASSERT_LT(payload.size(), big.size() * 3 / 4);
+  std::vector<Event> events = Run(payload);
+  EXPECT_EQ(Texts(events, "status"),
+            (std::vector<std::string>{"正在复制文件 big.bin ...", "正在复制文件 Quelmar.exe ...",
+                                      "正在复制文件 note.txt ...", "正在创建快捷方式..."}));
+  EXPECT_EQ(Positions(events), (std::vector<int>{33, 66, 100}));
+  EXPECT_TRUE(ReadAll(install_ + L"data\\big.bin") == big) << "the decoded bytes";
+  EXPECT_EQ(ReadAll(install_ + L"Quelmar.exe"), "main program");
+  EXPECT_TRUE(Exists(install_ + L"Tmp\\deep\\note.txt"));
+  EXPECT_EQ(events.back().kind, "done");
+  EXPECT_EQ(exit_, 0);
+  ExpectNoTemporaryFile(install_ + L"data");
+}
+
 TEST_F(Worker, DamagedOrMissingPayloadInstallsNothing) {
   std::vector<uint8_t> good = Pack({File(L"a.txt", "a", L"1"), File(L"b.txt", "bbbb", L"1")});
   std::vector<uint8_t> cut(good.begin(), good.end() - 1);
   // A count of 0 or less holds no file, whatever follows it.
   std::vector<uint8_t> negative = good;
   negative[0] = negative[1] = negative[2] = negative[3] = 0xFF;
+  // Packed: the digest matches these very bytes, so only the whole check,
+  // which decodes the stream to its end, can find them damaged.
+  std::vector<uint8_t> packed = Packed(good);
+  std::vector<uint8_t> packedCut(packed.begin(), packed.end() - 1), packedLonger = packed;
+  packedLonger.push_back(0);
   struct Case {
     const char* what;
     std::vector<uint8_t> payload;
@@ -871,7 +906,9 @@ TEST_F(Worker, DamagedOrMissingPayloadInstallsNothing) {
                      {"too small", {1, 0}, true},
                      {"count 0", {0, 0, 0, 0}, true},
                      {"count 0, then bytes", {0, 0, 0, 0, 'x'}, true},
-                     {"count -1, then whole entries", negative, true}};
+                     {"count -1, then whole entries", negative, true},
+                     {"packed, cut short", packedCut, true},
+                     {"packed, a byte after its stream", packedLonger, true}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     std::vector<Event> events = Run(k.payload, k.withResource);
@@ -895,10 +932,13 @@ TEST_F(Worker, PayloadThatDoesNotMatchItsDigestInstallsNothing) {
     return p;
   };
   std::vector<uint8_t> cutDigest(digest.begin(), digest.end() - 1);
+  std::vector<uint8_t> packed = Packed(good), packedFlipped = packed;
+  packedFlipped[kPackedHeaderSize + 2] ^= 0x10;
   struct Case {
     const char* what;
     std::vector<uint8_t> payload, digest;
   } const cases[] = {
+      {"a byte of the packed stream", packedFlipped, DigestOf(packed)},
       {"first file's data", flipped(4 + 940, 0x01), digest},
       {"last byte", flipped(good.size() - 1, 0x80), digest},
       {"a name in a header", flipped(4 + 940 + 1 + 4, 0x02), digest},

@@ -1,6 +1,6 @@
 ; The setup program's six pages and work as an NSIS installer, so that
 ; bench/run measures the two side by side. Built with makensis:
-;   makensis -DOUT=... -DCOMPRESS=none|zlib -DLICENCE=... [-DPAYLOAD=DIR]
+;   makensis -DOUT=... -DCOMPRESS=none|zlib|"/SOLID lzma" -DLICENCE=... [-DPAYLOAD=DIR]
 ;            [-DRUNTIME=EXE] [-DFIGURES=FILE] [-DAUTO] nsis-peer.nsi
 ; PAYLOAD: a folder whose files go to $INSTDIR\data, as the benchmark's
 ; payload entries do. RUNTIME: a program installed and waited for, as the

@@ -94,7 +94,10 @@ TEST_F(PackTool, PackThenListPlanAndVerify) {
   Write("m.toml", kManifest);
   Result pack = Run("pack m.toml -o out.dat --depfile out.d");
   ASSERT_EQ(pack.exit, 0) << pack.err;
-  EXPECT_EQ(fs::file_size(dir_ / "out.dat"), 4 + 3 * 940 + 4 + 0 + 2u);
+  const uintmax_t packed = fs::file_size(dir_ / "out.dat");
+  EXPECT_LT(packed, 4 + 3 * 940 + 4 + 0 + 2u) << "packed by default";
+  ASSERT_EQ(Run("pack m.toml -o stored.dat --store").exit, 0);
+  EXPECT_EQ(fs::file_size(dir_ / "stored.dat"), 4 + 3 * 940 + 4 + 0 + 2u);
   EXPECT_NE(Slurp(dir_ / "out.d").find("out.dat: "), std::string::npos);
   EXPECT_NE(Slurp(dir_ / "out.d").find("files/Quelmar.exe"), std::string::npos);
   // With no inputs the build tool takes the depfile for missing and repacks
@@ -129,10 +132,15 @@ TEST_F(PackTool, PackThenListPlanAndVerify) {
 
   Result verify = Run("verify out.dat");
   EXPECT_EQ(verify.exit, 0);
-  EXPECT_NE(verify.out.find("well-formed, 3 entries, 2830 bytes, sha256 " + hex +
+  EXPECT_NE(verify.out.find("well-formed, 3 entries, 2830 bytes, packed in " +
+                            std::to_string(packed) + " bytes, sha256 " + hex +
                             " (matches the recorded digest)"),
             std::string::npos)
       << verify.out;
+  // Both forms list the same entries; each has the digest of its own bytes.
+  Result stored = Run("list stored.dat");
+  EXPECT_EQ(stored.out.substr(0, stored.out.find("sha256")), list.out.substr(0, list.out.find("sha256")));
+  EXPECT_NE(Run("verify stored.dat").out.find("2830 bytes, stored, sha256"), std::string::npos);
 }
 
 // A container whose bytes no longer match its digest is refused by every
@@ -141,7 +149,10 @@ TEST_F(PackTool, PackThenListPlanAndVerify) {
 // program refuses it.
 TEST_F(PackTool, DigestIsCheckedByEveryReader) {
   Write("m.toml", kManifest);
-  ASSERT_EQ(Run("pack m.toml -o out.dat").exit, 0);
+  ASSERT_EQ(Run("pack m.toml -o out.dat --store").exit, 0);
+  ASSERT_EQ(Run("pack m.toml -o packed.dat").exit, 0);
+  std::string packed = Slurp(dir_ / "packed.dat");
+  packed[packed.size() - 2] ^= 0x20;
   const std::string bytes = Slurp(dir_ / "out.dat");
   const std::string digest = Slurp(dir_ / "out.dat.sha256");
   auto flipped = [&](size_t at, char bit) {
@@ -160,6 +171,8 @@ TEST_F(PackTool, DigestIsCheckedByEveryReader) {
       {"header bit", flipped(4 + 2 * 940 + 4 + 4, 0x04), digest, 1, "does not match"},
       {"digest cut", bytes, digest.substr(1), 1, "holds 31 bytes, not a SHA-256"},
       {"no digest", bytes, "", 0, "no recorded digest"},
+      // Packed: the stream as written, checked by the digest of its own bytes.
+      {"packed stream bit", packed, Slurp(dir_ / "packed.dat.sha256"), 1, "damaged payload: "},
   };
   for (const Case& k : cases) {
     Write("c.dat", k.container);
@@ -278,7 +291,7 @@ TEST_F(PackTool, ManifestErrorsNameTheLineAndLeaveNoOutput) {
 
 TEST_F(PackTool, MalformedContainersAreNamedByEntryAndOffset) {
   Write("m.toml", kManifest);
-  ASSERT_EQ(Run("pack m.toml -o out.dat").exit, 0);
+  ASSERT_EQ(Run("pack m.toml -o out.dat --store").exit, 0);
   std::string bytes = Slurp(dir_ / "out.dat");
   Write("cut.dat", bytes.substr(0, bytes.size() - 1));
   Write("short.dat", "\x01\x00");

@@ -321,6 +321,16 @@ TEST(PayloadStream, RewindReadsTheSameDataAgain) {
   EndPayloadWalk(&walk);
 }
 
+TEST(PayloadStream, PayloadTooLargeToStartIsRefusedWithItsSizes) {
+  EXPECT_EQ(TooLargeToStart(kMaxEmbeddedBytes, 3000000000u, false), "");
+  std::string refused = TooLargeToStart(kMaxEmbeddedBytes + 1, 3000000000u, false);
+  EXPECT_NE(refused.find("1879048193 bytes as written"), std::string::npos) << refused;
+  EXPECT_NE(refused.find("the container 3000000000 bytes, packed"), std::string::npos) << refused;
+  EXPECT_NE(refused.find("more than 1879048192 bytes (1792 MiB)"), std::string::npos) << refused;
+  EXPECT_NE(TooLargeToStart(kMaxEmbeddedBytes + 1, kMaxEmbeddedBytes + 1, true).find("stored"),
+            std::string::npos);
+}
+
 TEST(PayloadStream, SignatureCannotBeAStoredContainersCount) {
   // Read as an EntryCount, the signature asks for more headers than a
   // container of 4 GiB could hold.

@@ -262,14 +262,9 @@ int Pack(const std::vector<std::string>& args) {
     return 1;
   }
   const std::vector<uint8_t>& embedded = store ? container : packed;
-  if (embedded.size() > kMaxEmbeddedBytes) {
-    fprintf(stderr,
-            "%s: the payload is %zu bytes as embedded (the container %zu bytes%s); a setup "
-            "program carrying more than %llu bytes (%llu MiB) cannot start on a 32-bit "
-            "system\n",
-            manifest.c_str(), embedded.size(), container.size(), store ? ", stored" : ", packed",
-            static_cast<unsigned long long>(kMaxEmbeddedBytes),
-            static_cast<unsigned long long>(kMaxEmbeddedBytes >> 20));
+  const std::string tooLarge = TooLargeToStart(embedded.size(), container.size(), store);
+  if (!tooLarge.empty()) {
+    fprintf(stderr, "%s: %s\n", manifest.c_str(), tooLarge.c_str());
     return 1;
   }
   // The digest first: a container never lies there without its own.

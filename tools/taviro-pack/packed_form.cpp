@@ -60,6 +60,14 @@ bool PackContainer(const std::vector<uint8_t>& container, std::vector<uint8_t>* 
   return true;
 }
 
+std::string TooLargeToStart(uint64_t embedded, uint64_t container, bool stored) {
+  if (embedded <= kMaxEmbeddedBytes) return "";
+  return "the payload is " + std::to_string(embedded) + " bytes as written (the container " +
+         std::to_string(container) + " bytes, " + (stored ? "stored" : "packed") +
+         "); a setup program carrying more than " + std::to_string(kMaxEmbeddedBytes) + " bytes (" +
+         std::to_string(kMaxEmbeddedBytes >> 20) + " MiB) cannot start on a 32-bit system";
+}
+
 bool UnpackPayload(const std::vector<uint8_t>& embedded, std::vector<uint8_t>* container,
                    PayloadFault* fault) {
   const uint32_t size = static_cast<uint32_t>(embedded.size());

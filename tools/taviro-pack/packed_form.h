@@ -18,6 +18,11 @@
 // room for the program itself.
 constexpr uint64_t kMaxEmbeddedBytes = 1792ull << 20;
 
+// Empty when a payload of `embedded` bytes as written (a container of
+// `container` bytes, `stored` or packed) is within kMaxEmbeddedBytes; else
+// why it is refused, with the sizes.
+std::string TooLargeToStart(uint64_t embedded, uint64_t container, bool stored);
+
 // The packed form of `container`: one solid LZMA stream (level 9), with a
 // dictionary as large as the container, up to 64 MiB. False, with `error`
 // set, when the encoder fails. `maxDictionary` is there for tests of a

@@ -271,8 +271,12 @@ bool CheckEmbeddedPayload(const uint8_t* bytes, uint32_t size, const PayloadMemo
   PayloadStream* stream = &walk.Stream;
   bool ok = true;
   const int32_t count = walk.EntryCount;
-  if (count > 0 &&
-      static_cast<uint32_t>(count) > (stream->Size - kContainerCountSize) / kEntryHeaderSize) {
+  // As CheckPayloadContainer: a product carries files.
+  if (count <= 0) {
+    SetFault(fault, kPayloadNoEntries, 0);
+    ok = false;
+  } else if (static_cast<uint32_t>(count) >
+             (stream->Size - kContainerCountSize) / kEntryHeaderSize) {
     SetFault(fault, kPayloadCountTooLarge, 0);
     ok = false;
   }
@@ -281,13 +285,13 @@ bool CheckEmbeddedPayload(const uint8_t* bytes, uint32_t size, const PayloadMemo
     ok = NextPayloadEntry(&walk, &entry, fault);
     if (ok) SummarizeEntry(entry, summary);
   }
-  if (ok && count > 0 && walk.NextEntry != stream->Size) {
+  if (ok && walk.NextEntry != stream->Size) {
     SetFault(fault, kPayloadTrailingBytes, walk.NextEntry);
     ok = false;
   }
-  // Stored, the bytes after a count of 0 or less are not looked at; packed,
-  // the stream is still decoded to its end, which must be where it says. A
-  // stream that does not is the fault, whatever the bytes it gave looked like.
+  // Packed, the stream is decoded to its end, which must be where it says.
+  // A stream that does not is the fault, whatever the bytes it gave looked
+  // like.
   if (stream->Packed && !(SeekPayloadStream(stream, stream->Size) && PayloadStreamEnded(stream))) {
     ClearFault(fault);
     SetFault(fault, kPayloadStreamDamaged, stream->Position);

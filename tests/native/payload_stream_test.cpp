@@ -264,16 +264,14 @@ TEST(PayloadStream, ContainerFaultsInsideAPackedStreamAreTheReadersOwn) {
   }
 }
 
-// A count of 0 or less passes stored whatever follows; packed, the stream
-// is still decoded to its end, so a cut one does not pass.
-TEST(PayloadStream, NoEntriesStillNeedsAWholeStream) {
+// A count of 0 or less is a damaged count in either form; packed, a cut
+// stream is the fault named, whatever its bytes gave.
+TEST(PayloadStream, NoEntriesIsDamageInEitherForm) {
   std::vector<uint8_t> none = Container({kFiles[0]});
   none[0] = none[1] = none[2] = none[3] = 0;
   std::vector<uint8_t> packed = Packed(none);
-  Exact exact(packed);
-  PayloadSummary s;
-  EXPECT_TRUE(CheckEmbeddedPayload(exact.data.get(), exact.size, &kCounting, &s, nullptr));
-  EXPECT_EQ(s.EntryCount, 0);
+  EXPECT_EQ(CheckFault(none).Kind, kPayloadNoEntries);
+  EXPECT_EQ(CheckFault(packed).Kind, kPayloadNoEntries);
   EXPECT_EQ(CheckFault(std::vector<uint8_t>(packed.begin(), packed.end() - 3)).Kind,
             kPayloadStreamDamaged);
 }

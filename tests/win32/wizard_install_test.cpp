@@ -169,7 +169,7 @@ TEST(FolderPage, TooLittleSpaceCountsWhatLandsOnThatVolume) {
   const std::wstring filler = L"U:\\filler";
   ULARGE_INTEGER free{};
   ASSERT_TRUE(GetDiskFreeSpaceExW(L"U:\\", &free, nullptr, nullptr));
-  const PayloadNeeds needs = MeasurePayload(CheckedPayload());
+  const PayloadNeeds needs = CheckedPayloadSummary()->Needs;
   ASSERT_GT(needs.InstallDirBytes, 8u * 1024);
   ASSERT_GT(needs.CurrentDirBytes, 0u);
   ASSERT_GT(free.QuadPart, needs.InstallDirBytes);

@@ -2,6 +2,9 @@
 // program does it; over-long results are refused, never cut.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "payload_stream.h"
 #include "payload_writer.h"
 #include "target_path.h"
 #include "test_text.h"
@@ -121,6 +124,8 @@ TEST(TargetPath, RefusesWhatDoesNotFitInsteadOfCutting) {
 
 namespace {
 
+const PayloadMemory kHeap = {[](size_t bytes) { return std::malloc(bytes); }, std::free};
+
 // The limits Windows keeps and Wine does not, at their boundaries, in the
 // check the folder page makes: a folder the setup creates fits 248 units,
 // a folder that gets a file 246, a file's path 255.
@@ -159,10 +164,11 @@ TEST(TargetPath, TheSystemsPathLimitsAtTheirBoundaries) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    PayloadContainer c;
-    ASSERT_TRUE(MakePayloadContainer(k.payload->data(), static_cast<uint32_t>(k.payload->size()),
-                                     &c, nullptr));
-    EXPECT_EQ(InstallDirTargetsFit(&c, k.installDir.c_str()), k.fits);
+    // From the whole check's summary, as the folder page has it.
+    PayloadSummary summary;
+    ASSERT_TRUE(CheckEmbeddedPayload(k.payload->data(), static_cast<uint32_t>(k.payload->size()),
+                                     &kHeap, &summary, nullptr));
+    EXPECT_EQ(InstallDirTargetsFit(&summary, k.installDir.c_str()), k.fits);
   }
   EXPECT_EQ(FolderUnits(u"D:\\a\\\\"), 4u);
   EXPECT_TRUE(TargetFitsSystemLimits((dir(246) + u"\\").c_str(), (dir(246) + u"x").c_str()));

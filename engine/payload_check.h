@@ -13,8 +13,9 @@ constexpr UINT WM_PAYLOAD_DAMAGED = WM_USER + 124;
 
 // Every check of `payload` that needs all of its bytes read. True when it
 // is whole: it matches the digest recorded at pack time (a missing digest
-// counts as damage). Runs on the check's thread; further checks of the
-// whole stream belong here.
+// counts as damage) and, packed, decodes whole (CheckPackedPayloadWhole).
+// Runs on the check's thread; further checks of the whole stream belong
+// here.
 bool CheckWholePayload(const PayloadContainer& payload);
 
 // Starts CheckWholePayload of `payload` on a new thread, unless a check has

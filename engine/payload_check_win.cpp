@@ -2,6 +2,7 @@
 #include "payload_check.h"
 
 #include "payload_digest.h"
+#include "payload_resource.h"
 
 namespace {
 
@@ -36,7 +37,8 @@ DWORD WINAPI RunCheck(void*) {
 bool CheckWholePayload(const PayloadContainer& payload) {
   uint8_t recorded[kPayloadDigestBytes];
   return ReadRecordedPayloadDigest(recorded) &&
-         PayloadMatchesDigest(payload, recorded, nullptr, nullptr);
+         PayloadMatchesDigest(payload, recorded, nullptr, nullptr) &&
+         CheckPackedPayloadWhole(payload);
 }
 
 void StartPayloadCheck(const PayloadContainer* payload) {

@@ -1,6 +1,7 @@
 // Opening the payload container from the module's resources.
 #include <windows.h>
 
+#include "payload_check.h"
 #include "payload_resource.h"
 
 bool OpenPayloadContainer(PayloadContainer* container) {
@@ -63,23 +64,46 @@ void DropPayloadInput(const PayloadContainer& payload, uint32_t begin, uint32_t 
   if (begin < end) DropFromWorkingSet(payload.Bytes + begin, end - begin);
 }
 
+namespace {
+
+CheckedPayloadRecord gPayload;
+
+}  // namespace
+
 const CheckedPayloadRecord* CheckedPayload() {
-  static CheckedPayloadRecord payload;
   static int state;  // 0 not yet looked at, 1 checked, -1 missing or damaged
   if (state == 0) {
-    PayloadContainer& embedded = payload.Embedded;
-    state = OpenPayloadContainer(&embedded) &&
-                    CheckEmbeddedPayload(embedded.Bytes, embedded.Size, &kPayloadPages,
-                                         &payload.Summary, nullptr)
-                ? 1
-                : -1;
-    if (state < 0) ClosePayloadContainer(&embedded);
-    if (state > 0) DropFromWorkingSet(embedded.Bytes, embedded.Size);  // read again only to write
+    PayloadContainer& embedded = gPayload.Embedded;
+    bool ok = OpenPayloadContainer(&embedded);
+    if (ok && IsPackedPayload(embedded.Bytes, embedded.Size)) {
+      ok = CheckPackedHeader(embedded.Bytes, embedded.Size, nullptr);
+    } else if (ok) {
+      ok = CheckEmbeddedPayload(embedded.Bytes, embedded.Size, &kPayloadPages, &gPayload.Summary,
+                                nullptr);
+      if (ok) DropFromWorkingSet(embedded.Bytes, embedded.Size);  // read again only to write
+    }
+    if (!ok) ClosePayloadContainer(&embedded);
+    state = ok ? 1 : -1;
   }
-  return state > 0 ? &payload : nullptr;
+  return state > 0 ? &gPayload : nullptr;
+}
+
+bool CheckPackedPayloadWhole(const PayloadContainer& payload) {
+  if (!IsPackedPayload(payload.Bytes, payload.Size)) return true;
+  PayloadSummary summary;
+  bool whole =
+      CheckEmbeddedPayload(payload.Bytes, payload.Size, &kPayloadPages, &summary, nullptr);
+  DropFromWorkingSet(payload.Bytes, payload.Size);
+  if (whole && payload.Bytes == gPayload.Embedded.Bytes) gPayload.Summary = summary;
+  return whole;
 }
 
 const PayloadSummary* CheckedPayloadSummary() {
   const CheckedPayloadRecord* checked = CheckedPayload();
-  return checked != nullptr ? &checked->Summary : nullptr;
+  if (checked == nullptr) return nullptr;
+  if (IsPackedPayload(checked->Embedded.Bytes, checked->Embedded.Size)) {
+    StartPayloadCheck(&checked->Embedded);  // nothing when it runs already
+    if (!AwaitPayloadCheck()) return nullptr;
+  }
+  return &checked->Summary;
 }

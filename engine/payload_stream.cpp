@@ -101,6 +101,17 @@ bool IsPackedPayload(const uint8_t* bytes, uint32_t size) {
   return bytes != nullptr && size >= 4 && ReadU32(bytes) == kPackedSignature;
 }
 
+bool CheckPackedHeader(const uint8_t* bytes, uint32_t size, PayloadFault* fault) {
+  CLzmaProps properties;
+  if (IsPackedPayload(bytes, size) && size >= kPackedHeaderSize &&
+      ReadU32(bytes + kPackedMethodOffset) == kPackedMethodLzma &&
+      LzmaProps_Decode(&properties, bytes + kPackedPropertiesOffset, kLzmaPropertiesSize) == SZ_OK &&
+      properties.dicSize <= kMaxDictionaryBytes)
+    return true;
+  SetFault(fault, kPayloadPackedHeader, 0);
+  return false;
+}
+
 bool OpenPayloadStream(const uint8_t* bytes, uint32_t size, const PayloadMemory* memory,
                        PayloadStream* stream, PayloadFault* fault) {
   ClearFault(fault);
@@ -119,12 +130,8 @@ bool OpenPayloadStream(const uint8_t* bytes, uint32_t size, const PayloadMemory*
   if (!stream->Packed) return true;
 
   CLzmaProps properties;
-  if (size < kPackedHeaderSize || ReadU32(bytes + kPackedMethodOffset) != kPackedMethodLzma ||
-      LzmaProps_Decode(&properties, bytes + kPackedPropertiesOffset, kLzmaPropertiesSize) != SZ_OK ||
-      properties.dicSize > kMaxDictionaryBytes) {
-    SetFault(fault, kPayloadPackedHeader, 0);
-    return false;
-  }
+  if (!CheckPackedHeader(bytes, size, fault)) return false;
+  LzmaProps_Decode(&properties, bytes + kPackedPropertiesOffset, kLzmaPropertiesSize);
   stream->Size = ReadU32(bytes + kPackedDecodedSizeOffset);
   // A container smaller than the dictionary never reaches back further than
   // its own size: a dictionary of that size is enough.

@@ -64,6 +64,11 @@ struct PayloadStream {
 // Whether `bytes` begin like the packed form (the signature alone).
 bool IsPackedPayload(const uint8_t* bytes, uint32_t size);
 
+// The packed form's header alone: method, properties, a dictionary of at
+// most kMaxDictionaryBytes. False, with kPayloadPackedHeader, when it
+// cannot be read. Reads 17 bytes and allocates nothing.
+bool CheckPackedHeader(const uint8_t* bytes, uint32_t size, PayloadFault* fault);
+
 // Opens the payload as embedded. A stored container is handed out in place;
 // a packed one has its header checked (method, properties, a dictionary of
 // at most kMaxDictionaryBytes) and its dictionary allocated. False, with

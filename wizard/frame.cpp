@@ -154,8 +154,9 @@ int RunSetup(HINSTANCE instance) {
   RestrictDllSearch();
   int early = TakeCommandLine();
   if (early >= 0) return early;
-  // The whole payload is checked before the first page: a damaged one must
-  // not let the user walk the wizard for nothing.
+  // The payload is checked before the first page (a packed one by its
+  // header: decoding it all is the whole-payload check's, on its thread): a
+  // damaged one must not let the user walk the wizard for nothing.
   if (CheckedPayload() == nullptr) {
     ShowDamagedPayload(nullptr);
     return kExitNothingInstalled;

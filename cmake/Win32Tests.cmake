@@ -14,12 +14,21 @@ endif()
 
 # Packs MANIFEST into OUTPUT (and its SHA-256 into OUTPUT.sha256) at build
 # time; the tool names the files it read in a depfile, so a changed product
-# file repacks.
+# file repacks. With PRODUCT_HEADER it also writes the header the setup
+# program is compiled with from the manifest's [product] table.
 function(taviro_pack_payload output manifest)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "PRODUCT_HEADER" "")
+  set(outputs "${output}" "${output}.sha256")
+  set(header_option)
+  if(arg_PRODUCT_HEADER)
+    list(APPEND outputs "${arg_PRODUCT_HEADER}")
+    set(header_option --product-header "${arg_PRODUCT_HEADER}")
+  endif()
   add_custom_command(
-    OUTPUT "${output}" "${output}.sha256"
+    OUTPUT ${outputs}
     COMMAND "${TAVIRO_PACK}" pack "${manifest}" -o "${output}" --depfile "${output}.d"
-    DEPENDS "${manifest}" "${TAVIRO_PACK}" ${ARGN}
+            ${header_option}
+    DEPENDS "${manifest}" "${TAVIRO_PACK}" ${arg_UNPARSED_ARGUMENTS}
     DEPFILE "${output}.d"
     COMMENT "Packing ${manifest}"
     VERBATIM)

@@ -14,22 +14,35 @@ constexpr size_t kInstallDirUnits = 256;
 constexpr size_t kProgramsDirUnits = 260;  // MAX_PATH
 constexpr size_t kStartMenuDirUnits = 256;
 constexpr size_t kRuntimeLibraryCount = 3;
+// The rest of the product's settings (the manifest's [product] table).
+constexpr size_t kSetupTitleUnits = 100;
+constexpr size_t kDefaultFolderTailUnits = kInstallDirUnits - 3;  // after the drive "X:\"
+constexpr size_t kUrlSchemeUnits = 64;
+constexpr size_t kVersionUnits = 24;  // four numbers up to 65535 and their dots
+constexpr size_t kPublisherUnits = 200;
+constexpr size_t kWebAddressUnits = 260;
+constexpr size_t kRuntimeArgumentsUnits = 100;
 
-// The first four texts each fit the capacity named beside them; the
-// initializer checks it with WithinUnits, so a value too long fails to
-// compile. Kept as pointers to their literals, not as arrays of their full
-// capacity, which put a kilobyte of zeros into the program.
+// Each text fits the capacity named beside it (taviro-pack checks the
+// manifest's values; the initializer checks them again with WithinUnits,
+// so a value too long fails to compile). Kept as pointers to their
+// literals, not as arrays of their full capacity, which put a kilobyte of
+// zeros into the program.
 struct SetupProfile {
   const TextUnit* ProductName;        // kProductNameUnits
   const TextUnit* DefaultGroupName;   // kGroupNameUnits; first content of GroupName
   const TextUnit* MainProgramFile;    // kProgramFileUnits
   const TextUnit* UninstallerFile;    // kProgramFileUnits
-  const TextUnit* SetupTitle;         // frame class name and title
-  const TextUnit* DefaultFolderTail;  // appended to the Windows drive
-  const TextUnit* UrlScheme;
-  const TextUnit* RuntimeInstallerFile;
-  const TextUnit* RuntimeLibraryNames[kRuntimeLibraryCount];
-  const TextUnit* RuntimeQuietArguments;  // the runtime installer's in a silent installation
+  const TextUnit* SetupTitle;         // kSetupTitleUnits; frame class name and title
+  const TextUnit* DefaultFolderTail;  // kDefaultFolderTailUnits; appended to the Windows drive
+  const TextUnit* UrlScheme;          // kUrlSchemeUnits; empty: no URL scheme
+  const TextUnit* RuntimeInstallerFile;  // kProgramFileUnits; empty: none
+  const TextUnit* RuntimeLibraryNames[kRuntimeLibraryCount];  // kProgramFileUnits; empty: unused
+  // kRuntimeArgumentsUnits; the runtime installer's in a silent installation
+  const TextUnit* RuntimeQuietArguments;
+  const TextUnit* ProductVersion;     // kVersionUnits; the uninstall entry's DisplayVersion
+  const TextUnit* Publisher;          // kPublisherUnits
+  const TextUnit* WebAddress;         // kWebAddressUnits; empty: none
 };
 
 template <size_t Capacity, size_t Units>
@@ -47,7 +60,8 @@ struct InstallState {
   int32_t Silent;  // /S: no window and no box; links for all users
 };
 
-// The one place a build for another product changes (setup_profile.cpp).
+// Compiled from the manifest's [product] table (setup_profile.cpp, with
+// the header taviro-pack writes from it).
 extern const SetupProfile gSetupProfile;
 
 // Starts out as a new process has it: GroupName holds DefaultGroupName,

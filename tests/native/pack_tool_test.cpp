@@ -260,8 +260,8 @@ TEST_F(PackTool, ManifestErrorsNameTheLineAndLeaveNoOutput) {
       {"missing source file", "[[file]]\nlocation = \"1\"\nsource = \"files/none.dll\"\n",
        "m.toml:3: cannot read source file"},
       {"no source", "\n[[file]]\nlocation = \"1\"\n", "m.toml:2: [[file]] without 'source'"},
-      {"number for a text", "[[file]]\nsource = \"files/a.dll\"\nlocation = 1\n",
-       "m.toml:3: 'location' must be a text"},
+      {"number for a text", "[[file]]\nsource = \"files/a.dll\"\nname = 1\n",
+       "m.toml:3: 'name' must be a text"},
       {"location too long", "[[file]]\nsource = \"files/a.dll\"\nlocation = \"123\"\n",
        "m.toml:3: location \"123\" does not fit its field: at most 2 UTF-16 units"},
       {"flag too long", "[[file]]\nsource = \"files/a.dll\"\nregister = \"truee\"\n",
@@ -338,8 +338,9 @@ TEST_F(PackTool, NamesThatLeaveTheirFolderAreRefusedWithTheirLine) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.key + " = " + k.value);
     // The bad entry is the second one, its key on line 6.
-    Write("m.toml", "[[file]]\nsource = \"files/a.dll\"\n\n[[file]]\nsource = \"files/Quelmar.exe\"\n" +
-                        k.key + " = \"" + k.value + "\"\n");
+    Write("m.toml", "[[file]]\nsource = \"files/a.dll\"\nlocation = \"1\"\n[[file]]\n"
+                    "source = \"files/Quelmar.exe\"\n" + k.key + " = \"" + k.value + "\"\n" +
+                    "location = \"1\"\n");
     Result r = Run("pack m.toml -o out.dat");
     EXPECT_EQ(r.exit, 1);
     EXPECT_NE(r.err.find("m.toml:6: " + k.key), std::string::npos) << r.err;

@@ -30,13 +30,15 @@ namespace {
 const char kUsage[] =
     "usage:\n"
     "  taviro-pack pack MANIFEST -o OUT.dat [--store] [--depfile OUT.d]\n"
+    "                   [--product-header OUT.h]\n"
     "  taviro-pack list FILE\n"
     "  taviro-pack plan FILE --install-dir DIR [--system-dir DIR]\n"
     "  taviro-pack verify FILE\n"
     "FILE is a container or a setup program that carries one (resource DAT/114).\n"
     "pack compresses the container (LZMA) unless --store is given, and writes the\n"
     "SHA-256 of what it wrote beside it (OUT.dat.sha256); a setup program carries\n"
-    "it as resource DAT/115, and list and verify check it.\n";
+    "it as resource DAT/115, and list and verify check it. --product-header writes\n"
+    "the header a setup program is compiled with from the [product] table.\n";
 
 int Usage() {
   fputs(kUsage, stderr);
@@ -232,7 +234,7 @@ bool WriteAtomically(const std::string& path, const std::string& data) {
 }
 
 int Pack(const std::vector<std::string>& args) {
-  std::string manifest, output, depfile;
+  std::string manifest, output, depfile, header;
   bool store = false;
   for (size_t i = 0; i < args.size(); ++i) {
     if ((args[i] == "-o" || args[i] == "--output") && i + 1 < args.size()) {
@@ -241,6 +243,8 @@ int Pack(const std::vector<std::string>& args) {
       store = true;
     } else if (args[i] == "--depfile" && i + 1 < args.size()) {
       depfile = args[++i];
+    } else if (args[i] == "--product-header" && i + 1 < args.size()) {
+      header = args[++i];
     } else if (manifest.empty() && args[i][0] != '-') {
       manifest = args[i];
     } else {
@@ -250,9 +254,10 @@ int Pack(const std::vector<std::string>& args) {
   if (manifest.empty() || output.empty()) return Usage();
 
   std::vector<uint8_t> container;
+  ProductSettings product;
   std::vector<std::string> inputs;
   std::string error;
-  if (!PackManifest(manifest, &container, &inputs, &error)) {
+  if (!PackManifest(manifest, &container, &product, &inputs, &error)) {
     fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
@@ -265,6 +270,17 @@ int Pack(const std::vector<std::string>& args) {
   const std::string tooLarge = TooLargeToStart(embedded.size(), container.size(), store);
   if (!tooLarge.empty()) {
     fprintf(stderr, "%s: %s\n", manifest.c_str(), tooLarge.c_str());
+    return 1;
+  }
+  // A setup program is built only for a product its manifest names.
+  if (!header.empty() && !product.Present) {
+    fprintf(stderr, "%s: no [product] table: the setup program's name, version, maker and "
+            "programs come from it (see the README)\n", manifest.c_str());
+    return 1;
+  }
+  if (!header.empty() &&
+      !WriteAtomically(header, ProductHeader(product, fs::path(manifest).filename().string()))) {
+    fprintf(stderr, "%s: cannot write\n", header.c_str());
     return 1;
   }
   // The digest first: a container never lies there without its own.

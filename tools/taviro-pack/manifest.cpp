@@ -2,6 +2,7 @@
 #include "manifest.h"
 
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 #include <toml++/toml.h>
@@ -18,6 +19,14 @@ std::string Where(const std::string& manifest, const toml::source_region& region
   std::ostringstream s;
   s << manifest << ":" << region.begin.line << ": ";
   return s.str();
+}
+
+// A value as the container's text: true is "true" and false "" (a flag is
+// set only by "true"), a number its decimal digits.
+std::string NodeText(const toml::node& node) {
+  if (const toml::value<bool>* flag = node.as_boolean()) return flag->get() ? "true" : "";
+  if (const toml::value<int64_t>* number = node.as_integer()) return std::to_string(number->get());
+  return node.value_or(std::string());
 }
 
 struct TextKey {
@@ -44,9 +53,15 @@ bool ReadEntry(const std::string& manifest, const fs::path& base, const toml::ta
                "' in [[file]] (known: source, name, location, subfolder, register, hidden)";
       return false;
     }
-    if (!value.is_string()) {
+    // Flags may be TOML booleans and the location a TOML integer; they are
+    // stored as the texts the container has always held.
+    const bool isFlag = key.str() == "register" || key.str() == "hidden";
+    const bool isLocation = key.str() == "location";
+    if (!value.is_string() && !(isFlag && value.is_boolean()) &&
+        !(isLocation && value.is_integer())) {
       *error = Where(manifest, value.source()) + "'" + std::string(key.str()) +
-               "' must be a text in double quotes";
+               "' must be a text in double quotes" +
+               (isFlag ? " or true/false" : isLocation ? " or a number" : "");
       return false;
     }
   }
@@ -65,7 +80,7 @@ bool ReadEntry(const std::string& manifest, const fs::path& base, const toml::ta
 
   for (const TextKey& k : kTextKeys) {
     const toml::node* node = table.get(k.key);
-    std::string text = node != nullptr ? node->value_or(std::string())
+    std::string text = node != nullptr ? NodeText(*node)
                        : k.member == &PayloadFile::FileName ? sourcePath.filename().u8string()
                                                             : std::string();
     std::u16string& field = entry->File.*k.member;
@@ -100,14 +115,111 @@ bool ReadEntry(const std::string& manifest, const fs::path& base, const toml::ta
              NameFaultText(n.fault);
     return false;
   }
+
+  // A missing location would read as 0 and run the file; a value beyond
+  // the three never reaches a folder of the product.
+  const toml::node* location = table.get("location");
+  if (location == nullptr) {
+    *error = Where(manifest, table.source()) +
+             "[[file]] without 'location' (1: the installation folder, 2: the system folder, "
+             "0: run during the installation)";
+    return false;
+  }
+  const int32_t value = ParseLocationCode(entry->File.LocationCode.c_str());
+  if (value != LOC_RUN && value != LOC_INSTALL_DIR && value != LOC_SYSTEM_DIR) {
+    *error = Where(manifest, location->source()) + "location \"" +
+             Utf16ToUtf8(entry->File.LocationCode) + "\" reads " + std::to_string(value) +
+             ": a file goes to 1 (the installation folder), 2 (the system folder) or 0 (run "
+             "during the installation)";
+    return false;
+  }
+  entry->Location = value;
+  entry->Where = Where(manifest, table.source());
+  entry->Line = static_cast<int>(table.source().begin.line);
+  return true;
+}
+
+std::u16string Folded(const std::u16string& text) {
+  std::u16string out;
+  for (char16_t c : text) out += TextFoldAscii(c);
+  return out;
+}
+
+// Where the entry lands, as the file system compares names (ignoring case).
+std::u16string TargetKey(const ManifestEntry& e) {
+  std::u16string folder = e.Location == LOC_INSTALL_DIR ? u"1:" + e.File.SubFolder
+                          : e.Location == LOC_SYSTEM_DIR ? u"2:" : u"0:";
+  return Folded(folder + u"\\" + e.File.FileName);
+}
+
+bool NoTwoAtOneTarget(const std::vector<ManifestEntry>& entries, std::string* error) {
+  std::map<std::u16string, const ManifestEntry*> seen;
+  for (const ManifestEntry& e : entries) {
+    auto [it, added] = seen.emplace(TargetKey(e), &e);
+    if (!added) {
+      *error = e.Where + "[[file]] \"" + Utf16ToUtf8(e.File.FileName) +
+               "\" has the same target as the [[file]] of line " +
+               std::to_string(it->second->Line) + ": the second would overwrite the first";
+      return false;
+    }
+  }
+  return true;
+}
+
+// The product's main program and uninstaller are files of the payload,
+// where the setup program looks for them: InstallDir itself.
+bool ProductFilesPresent(const ProductSettings& product, const std::vector<ManifestEntry>& entries,
+                         std::string* error) {
+  if (entries.empty()) {
+    *error = product.Where + "the manifest lists no [[file]]: the setup program would install "
+             "nothing";
+    return false;
+  }
+  auto inInstallDir = [&](const std::u16string& name) {
+    for (const ManifestEntry& e : entries)
+      if (e.Location == LOC_INSTALL_DIR && e.File.SubFolder.empty() &&
+          Folded(e.File.FileName) == Folded(name))
+        return true;
+    return false;
+  };
+  const struct {
+    const std::u16string& name;
+    const std::string& where;
+    const char* key;
+    const char* without;
+  } programs[] = {
+      {product.MainProgram, product.MainProgramWhere, "main_program",
+       "there would be no links, no URL command, and nothing to start at the end"},
+      {product.Uninstaller, product.UninstallerWhere, "uninstaller",
+       "there would be no uninstall entry and no uninstaller link"},
+  };
+  for (const auto& p : programs) {
+    if (inInstallDir(p.name)) continue;
+    *error = p.where + p.key + " \"" + Utf16ToUtf8(p.name) +
+             "\" is no [[file]] at location 1 with an empty subfolder: " + p.without;
+    return false;
+  }
+  if (!product.RuntimeInstaller.empty()) {
+    bool found = false;
+    for (const ManifestEntry& e : entries)
+      found = found || (e.Location == LOC_RUN && e.File.FileName == product.RuntimeInstaller);
+    if (!found) {
+      *error = product.RuntimeInstallerWhere + "runtime_installer \"" +
+               Utf16ToUtf8(product.RuntimeInstaller) +
+               "\" is no [[file]] at location 0 of that exact name: the setup program would "
+               "neither run it as the runtime installer nor wait for it";
+      return false;
+    }
+  }
   return true;
 }
 
 }  // namespace
 
 bool LoadManifest(const std::string& manifestPath, std::vector<ManifestEntry>* entries,
-                  std::string* error) {
+                  ProductSettings* product, std::string* error) {
   entries->clear();
+  *product = ProductSettings();
   toml::table root;
   try {
     root = toml::parse_file(manifestPath);
@@ -116,14 +228,16 @@ bool LoadManifest(const std::string& manifestPath, std::vector<ManifestEntry>* e
     return false;
   }
 
+  fs::path base = fs::path(manifestPath).parent_path();
   for (auto&& [key, value] : root) {
-    if (key.str() != "file" || !value.is_array_of_tables()) {
+    if (key.str() == "product" && value.is_table()) {
+      if (!ReadProduct(manifestPath, base, *value.as_table(), product, error)) return false;
+    } else if (key.str() != "file" || !value.is_array_of_tables()) {
       *error = Where(manifestPath, key.source()) + "unknown key '" + std::string(key.str()) +
-               "' (a manifest holds only [[file]] tables)";
+               "' (a manifest holds one [product] table and [[file]] tables)";
       return false;
     }
   }
-  fs::path base = fs::path(manifestPath).parent_path();
   if (const toml::array* files = root["file"].as_array()) {
     for (const toml::node& node : *files) {
       ManifestEntry entry;
@@ -131,17 +245,19 @@ bool LoadManifest(const std::string& manifestPath, std::vector<ManifestEntry>* e
       entries->push_back(std::move(entry));
     }
   }
-  return true;
+  if (!NoTwoAtOneTarget(*entries, error)) return false;
+  return !product->Present || ProductFilesPresent(*product, *entries, error);
 }
 
 bool PackManifest(const std::string& manifestPath, std::vector<uint8_t>* container,
-                  std::vector<std::string>* inputs, std::string* error) {
+                  ProductSettings* product, std::vector<std::string>* inputs, std::string* error) {
   std::vector<ManifestEntry> entries;
-  if (!LoadManifest(manifestPath, &entries, error)) return false;
+  if (!LoadManifest(manifestPath, &entries, product, error)) return false;
   PayloadWriter writer;
   // The manifest is an input too: a build tool reads an empty list as no
   // dependency information at all and repacks every time.
   inputs->assign(1, manifestPath);
+  for (const std::string& file : ProductInputs(*product)) inputs->push_back(file);
   for (const ManifestEntry& e : entries) {
     PayloadWriteError why;
     if (!writer.Add(e.File, &why)) {

@@ -5,8 +5,10 @@
 //   name = "Quelmar.exe"           # default: the source's file name
 //   location = "1"                 # LocationCode text, stored verbatim
 //   subfolder = "bin"
-//   register = "true"              # flag texts, stored verbatim
+//   register = "true"              # flag texts, stored verbatim; or true/false
 //   hidden = ""
+//
+// and a [product] table (product.h) when a setup program is built from it.
 #pragma once
 
 #include <string>
@@ -14,20 +16,27 @@
 
 #include "payload_format.h"
 #include "payload_writer.h"
+#include "product.h"
 
 struct ManifestEntry {
   PayloadFile File;
   std::string SourcePath;  // as resolved against the manifest's folder
+  int32_t Location = 0;    // the LocationCode as read: 0, 1 or 2
+  std::string Where;       // "MANIFEST:LINE: " of its [[file]]
+  int Line = 0;
 };
 
 // Reads the manifest and every source file it names. On error, `error`
 // says what is wrong, starting with "MANIFEST:LINE:" where a line is known.
-// A name or subfolder that is not plain (see payload_format.h) is refused.
+// A name or subfolder that is not plain (see payload_format.h) is refused,
+// so is an entry without a location or with one other than 0, 1 and 2, and
+// two entries with one target. With a [product] table (in `product`), the
+// files must hold its main program, uninstaller and runtime installer.
 bool LoadManifest(const std::string& manifestPath, std::vector<ManifestEntry>* entries,
-                  std::string* error);
+                  ProductSettings* product, std::string* error);
 
 // Loads the manifest's files into a writer and names the files it read
 // (the manifest first) in `inputs`; on error names the line of the
 // text that does not fit its field.
 bool PackManifest(const std::string& manifestPath, std::vector<uint8_t>* container,
-                  std::vector<std::string>* inputs, std::string* error);
+                  ProductSettings* product, std::vector<std::string>* inputs, std::string* error);

@@ -289,6 +289,153 @@ TEST_F(PackTool, ManifestErrorsNameTheLineAndLeaveNoOutput) {
   }
 }
 
+// A product's manifest: its settings, then its files. Line numbers below
+// count from here: [product] is line 1, main_program line 7, uninstaller
+// line 8, runtime_installer line 9; the files start at line 13.
+const char kProduct[] =
+    "[product]\n"
+    "name = \"Vendra\"\n"
+    "version = \"3.1.4\"\n"
+    "publisher = \"Kestrel \\\"Works\\\"\"\n"
+    "title = \"Vendra安装程序\"\n"
+    "default_folder = 'Program Files\\Kestrel\\'\n"
+    "main_program = \"Vendra.exe\"\n"
+    "uninstaller = \"Remove.exe\"\n"
+    "runtime_installer = \"rt.exe\"\n"
+    "default_group = \"Kestrel\\\\Vendra\"\n"
+    "licence = \"files/licence.rtf\"\n"
+    "\n";
+const char kProductFiles[] =
+    "[[file]]\n"
+    "source = \"files/Quelmar.exe\"\n"
+    "name = \"vendra.EXE\"\n"
+    "location = 1\n"
+    "[[file]]\n"
+    "source = \"files/a.dll\"\n"
+    "name = \"Remove.exe\"\n"
+    "location = \"1\"\n"
+    "register = true\n"
+    "hidden = false\n"
+    "[[file]]\n"
+    "source = \"files/empty\"\n"
+    "name = \"rt.exe\"\n"
+    "location = 0\n";
+
+TEST_F(PackTool, ProductHeaderCarriesTheSettingsAndFlagsAreStoredAsTexts) {
+  Write("files/licence.rtf", "{\\rtf1 }");
+  Write("m.toml", std::string(kProduct) + kProductFiles);
+  Result pack = Run("pack m.toml -o out.dat --depfile out.d --product-header product.h");
+  ASSERT_EQ(pack.exit, 0) << pack.err;
+  const std::string header = Slurp(dir_ / "product.h");
+  for (const char* line : {
+           "#define TAVIRO_PRODUCT_NAME L\"Vendra\"\n",
+           "#define TAVIRO_SETUP_TITLE L\"Vendra\\u5B89\\u88C5\\u7A0B\\u5E8F\"\n",
+           "#define TAVIRO_DEFAULT_FOLDER L\"Program Files\\\\Kestrel\\\\\"\n",
+           "#define TAVIRO_DEFAULT_GROUP L\"Kestrel\\\\Vendra\"\n",
+           "#define TAVIRO_PUBLISHER L\"Kestrel \\\"Works\\\"\"\n",
+           "#define TAVIRO_URL_SCHEME L\"\"\n",
+           "#define TAVIRO_RUNTIME_LIBRARY_1 L\"\"\n",
+           "#define TAVIRO_RC_PUBLISHER \"Kestrel \"\"Works\"\"\"\n",
+           "#define TAVIRO_RC_SETUP_TITLE \"Vendra安装程序\"\n",
+           "#define TAVIRO_RC_VERSION_NUMBERS 3, 1, 4, 0\n",
+           "#define TAVIRO_RC_FILE_VERSION \"3.1.4.0\"\n",
+           "#define TAVIRO_RC_PRODUCT_VERSION \"3.1.4\"\n",
+           "#define TAVIRO_RC_FOOTER \"\"\n",
+       })
+    EXPECT_NE(header.find(line), std::string::npos) << line << header;
+  EXPECT_NE(header.find("#define TAVIRO_RC_LICENCE_FILE \"" + (dir_ / "files/licence.rtf").string()),
+            std::string::npos);
+  EXPECT_EQ(header.find("ICON_FILE"), std::string::npos) << "no icon named: the program's own";
+  EXPECT_NE(Slurp(dir_ / "out.d").find("files/licence.rtf"), std::string::npos);
+
+  // true is "true", false the empty text, a number its digits.
+  Result list = Run("list out.dat");
+  EXPECT_EQ(list.out.substr(0, list.out.find("sha256")),
+            "1\t2\tvendra.EXE\t1\t1\t\t\t\n"
+            "2\t4\tRemove.exe\t1\t1\t\ttrue\t\n"
+            "3\t0\trt.exe\t0\t0\t\t\t\n");
+
+  // A setup program is built only from a manifest that names its product.
+  Write("bare.toml", kProductFiles);
+  Result bare = Run("pack bare.toml -o bare.dat --product-header bare.h");
+  EXPECT_EQ(bare.exit, 1);
+  EXPECT_NE(bare.err.find("bare.toml: no [product] table"), std::string::npos) << bare.err;
+  EXPECT_FALSE(fs::exists(dir_ / "bare.h"));
+}
+
+TEST_F(PackTool, ManifestsThatWouldInstallBadlyAreRefusedWithTheirLine) {
+  Write("files/licence.rtf", "{\\rtf1 }");
+  auto replace = [](std::string text, const std::string& from, const std::string& to) {
+    size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+  };
+  const std::string product = kProduct, files = kProductFiles;
+  struct Case {
+    const char* what;
+    std::string manifest;
+    const char* message;
+  } const cases[] = {
+      {"no main program", replace(product, "\"Vendra.exe\"", "\"Taviro.exe\"") + files,
+       "m.toml:7: main_program \"Taviro.exe\" is no [[file]] at location 1 with an empty "
+       "subfolder: there would be no links"},
+      {"no uninstaller", replace(product, "\"Remove.exe\"", "\"uninst.exe\"") + files,
+       "m.toml:8: uninstaller \"uninst.exe\" is no [[file]] at location 1 with an empty subfolder: "
+       "there would be no uninstall entry"},
+      {"main program in a subfolder",
+       product + replace(files, "location = 1\n", "location = 1\nsubfolder = \"bin\"\n"),
+       "m.toml:7: main_program \"Vendra.exe\" is no [[file]] at location 1"},
+      {"main program in the system folder", product + replace(files, "location = 1\n", "location = 2\n"),
+       "m.toml:7: main_program"},
+      {"runtime installer not run", product + replace(files, "location = 0\n", "location = \"2\"\n"),
+       "m.toml:9: runtime_installer \"rt.exe\" is no [[file]] at location 0 of that exact name"},
+      {"no files", product, "m.toml:1: the manifest lists no [[file]]"},
+      {"entry without location", product + replace(files, "location = 0\n", ""),
+       "m.toml:23: [[file]] without 'location' (1: the installation folder"},
+      {"location 3", product + replace(files, "location = 0\n", "location = \"3\"\n"),
+       "m.toml:26: location \"3\" reads 3: a file goes to 1"},
+      {"location -1", product + replace(files, "location = 0\n", "location = -1\n"),
+       "m.toml:26: location \"-1\" reads -1"},
+      {"same target twice",
+       product + files + "[[file]]\nsource = \"files/a.dll\"\nname = \"RT.EXE\"\nlocation = \"0\"\n",
+       "m.toml:27: [[file]] \"RT.EXE\" has the same target as the [[file]] of line 23"},
+      {"flag of another type", product + replace(files, "hidden = false", "hidden = 1"),
+       "m.toml:22: 'hidden' must be a text in double quotes or true/false"},
+      {"missing setting", replace(product, "publisher = \"Kestrel \\\"Works\\\"\"\n", "") + files,
+       "m.toml:1: [product] without 'publisher'"},
+      {"unknown setting", replace(product, "title", "titel") + files,
+       "m.toml:5: unknown key 'titel' in [product]"},
+      {"product name with a separator", replace(product, "\"Vendra\"", "\"Ven\\\\dra\"") + files,
+       "m.toml:2: name \"Ven\\dra\" is not a plain file name"},
+      {"version", replace(product, "3.1.4", "3.1.70000") + files,
+       "m.toml:3: version \"3.1.70000\" is not 1 to 4 numbers"},
+      {"folder without its separator", replace(product, "Kestrel\\'", "Kestrel'") + files,
+       "m.toml:6: default_folder \"Program Files\\Kestrel\" is not a relative folder ending in \\"},
+      {"scheme that is a key path", product + "url_scheme = \"a\\\\b\"\n" + files,
+       "m.toml:13: url_scheme \"a\\b\" is not a URL scheme"},
+      {"web address", product + "web = \"ftp://kestrel.example\"\n" + files,
+       "m.toml:13: web \"ftp://kestrel.example\" is not an address that starts with https://"},
+      {"title too long", replace(product, "Vendra安装程序", std::string(100, 't')) + files,
+       "m.toml:5: title \"ttt"},
+      {"control character", replace(product, "\"Vendra\"", "\"Ven\\tdra\"") + files,
+       "m.toml:2: name holds a control character"},
+      {"more runtime libraries than kept",
+       product + "runtime_libraries = [\"a.dll\", \"b.dll\", \"c.dll\", \"d.dll\"]\n" + files,
+       "m.toml:13: runtime_libraries names more than 3 libraries"},
+      {"no licence file", replace(product, "files/licence.rtf", "files/none.rtf") + files,
+       "m.toml:11: cannot read licence file"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Write("m.toml", k.manifest);
+    Result r = Run("pack m.toml -o out.dat --product-header product.h");
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_NE(r.err.find(k.message), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir_ / "out.dat"));
+    EXPECT_FALSE(fs::exists(dir_ / "product.h"));
+  }
+}
+
 TEST_F(PackTool, MalformedContainersAreNamedByEntryAndOffset) {
   Write("m.toml", kManifest);
   ASSERT_EQ(Run("pack m.toml -o out.dat --store").exit, 0);

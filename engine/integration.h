@@ -12,6 +12,14 @@ constexpr size_t kLinkPathUnits = 260;
 constexpr size_t kOpenCommandUnits = 800;
 constexpr size_t kUninstallKeyUnits = 300;
 
+// The uninstall entry's value of our own that names the Start-menu group
+// the links went into.
+constexpr TextUnit kStartMenuGroupValue[] = T16("StartMenuGroup");
+
+// The product's uninstall entry under HKEY_LOCAL_MACHINE:
+// "SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\" + ProductName.
+bool UninstallEntryKey(TextUnit (&keyPath)[kUninstallKeyUnits]);
+
 // Writes the shell link `linkName`.lnk (which may hold "\" for a sub-folder
 // that exists already) into the special folder `csidl`, pointing at
 // `target` and holding nothing else. 1 when the link was saved; 0 when
@@ -25,13 +33,15 @@ int CreateShortcut(const TextUnit* target, const TextUnit* linkName, int csidl);
 bool MainProgramPath(TextUnit (&path)[kProgramPathUnits]);
 
 // Desktop link (when CreateDesktopIcon), the two Start-menu group links, the
-// URL scheme keys and the uninstall entry, from gSetupProfile and
-// gInstallState. A text that does not fit its capacity leaves out the link
-// or value that needs it. A link or the open command is written only when
-// the main program is in place, the uninstaller's link and the uninstall
-// entry only when the uninstaller is. Every link and registry key or value
-// that should be written and is not is a failed item of gInstallReport.
-// The Start-menu folders it made are removed again when no link is in them.
+// URL scheme keys (none when the product has no scheme) and the uninstall
+// entry with what the list of installed programs shows, from gSetupProfile
+// and gInstallState. A text that does not fit its capacity leaves out the
+// link or value that needs it. A link or the open command is written only
+// when the main program is in place, the uninstaller's link and the
+// uninstall entry only when the uninstaller is. Every link and registry key
+// or value that should be written and is not is a failed item of
+// gInstallReport. The Start-menu folders it made are removed again when no
+// link is in them.
 void RegisterInstallation();
 
 // Whether the Start-menu links of `group` ("\"-separated, under

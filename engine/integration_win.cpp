@@ -7,6 +7,7 @@
 #include "install_choices.h"
 #include "install_report.h"
 #include "integration.h"
+#include "payload_resource.h"
 #include "setup_log.h"
 #include "setup_profile.h"
 
@@ -66,6 +67,7 @@ bool ComposeLinkPath(TextUnit (&linkPath)[kLinkPathUnits], const TextUnit* folde
 
 void RegisterUrlScheme(const TextUnit* mainProgram, bool haveMainProgram) {
   const SetupProfile& p = gSetupProfile;
+  if (p.UrlScheme[0] == 0) return;  // the product registers none
   TextUnit classKey[kUninstallKeyUnits], iconKey[kUninstallKeyUnits],
       commandKey[kUninstallKeyUnits];
   TextUnit openCommand[kOpenCommandUnits];
@@ -94,7 +96,71 @@ void RegisterUrlScheme(const TextUnit* mainProgram, bool haveMainProgram) {
   }
 }
 
+// A REG_DWORD value; one that cannot be set is a failed item, as a string.
+void SetNumber(HKEY key, const wchar_t* name, DWORD value) {
+  LONG error =
+      RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+  if (error != ERROR_SUCCESS)
+    RecordFailure(&gInstallReport, gOpenedKeyPath, kFailRegistry, static_cast<uint32_t>(error));
+}
+
+// What the payload writes, in KB as the list of installed programs shows
+// sizes, rounded up.
+DWORD PayloadKilobytes() {
+  const PayloadContainer* payload = CheckedPayload();
+  if (payload == nullptr) return 0;
+  uint32_t position = kContainerCountSize, kilobytes = 0, rest = 0;
+  PayloadEntry entry;
+  for (int32_t i = 0; i < payload->EntryCount; ++i) {
+    if (!ReadPayloadEntry(*payload, position, &entry, &position, nullptr)) break;
+    kilobytes += entry.DataSize >> 10;
+    rest += entry.DataSize & 1023;
+    kilobytes += rest >> 10;
+    rest &= 1023;
+  }
+  return kilobytes + (rest != 0 ? 1 : 0);
+}
+
+// The entry in the list of installed programs: what it shows (name, icon,
+// maker, version, size, web address), how it is removed, where the product
+// is and which Start-menu group holds its links (read again by the next
+// installation: UninstallEntryKey).
+void WriteUninstallEntry(const TextUnit* uninstaller, const TextUnit* mainProgram, bool haveMain) {
+  const SetupProfile& p = gSetupProfile;
+  TextUnit keyPath[kUninstallKeyUnits];
+  if (!UninstallEntryKey(keyPath)) return;
+  HKEY key = OpenMachineKey(keyPath);
+  if (key == nullptr) return;
+  SetString(key, L"DisplayName", p.ProductName);
+  // A command line: unquoted, "C:\Program Files\..." would let
+  // C:\Program.exe run in its place.
+  TextUnit quoted[kQuotedPathUnits];
+  if (Compose(quoted, kQuotedPathUnits, L"\"", uninstaller, L"\""))
+    SetString(key, L"UninstallString", quoted);
+  // A path and an icon index after the first comma, unquoted: the list
+  // splits the text there and takes the rest as the file's name.
+  TextUnit icon[kQuotedPathUnits];
+  if (haveMain && Compose(icon, kQuotedPathUnits, mainProgram, L",0"))
+    SetString(key, L"DisplayIcon", icon);
+  SetString(key, L"DisplayVersion", p.ProductVersion);
+  SetString(key, L"Publisher", p.Publisher);
+  SetString(key, L"InstallLocation", gInstallState.InstallDir);
+  if (p.WebAddress[0] != 0) SetString(key, L"URLInfoAbout", p.WebAddress);
+  SetNumber(key, L"EstimatedSize", PayloadKilobytes());
+  // The product has no modify or repair mode: the list offers Remove alone.
+  SetNumber(key, L"NoModify", 1);
+  SetNumber(key, L"NoRepair", 1);
+  SetString(key, kStartMenuGroupValue, gInstallState.GroupName);
+  RegCloseKey(key);
+}
+
 }  // namespace
+
+bool UninstallEntryKey(TextUnit (&keyPath)[kUninstallKeyUnits]) {
+  return Compose(keyPath, kUninstallKeyUnits,
+                 L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\",
+                 gSetupProfile.ProductName);
+}
 
 int CreateShortcut(const TextUnit* target, const TextUnit* linkName, int csidl) {
   // Without its folder a link would land relative to the current folder.
@@ -181,19 +247,7 @@ void RegisterInstallation() {
 
   RegisterUrlScheme(mainProgram, haveMain);
 
-  TextUnit uninstallKey[kUninstallKeyUnits];
-  if (haveUninstaller && Compose(uninstallKey, kUninstallKeyUnits,
-              L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\", p.ProductName)) {
-    if (HKEY key = OpenMachineKey(uninstallKey)) {
-      SetString(key, L"DisplayName", p.ProductName);
-      // A command line: unquoted, "C:\Program Files\..." would let
-      // C:\Program.exe run in its place.
-      TextUnit quoted[kQuotedPathUnits];
-      if (Compose(quoted, kQuotedPathUnits, L"\"", uninstaller, L"\""))
-        SetString(key, L"UninstallString", quoted);
-      RegCloseKey(key);
-    }
-  }
+  if (haveUninstaller) WriteUninstallEntry(uninstaller, mainProgram, haveMain);
 }
 
 bool ShortcutLinksFit(const TextUnit* programsDir, const TextUnit* group, bool desktopLink,

@@ -26,6 +26,10 @@ std::wstring SpecialFolder(int csidl) {
 
 const wchar_t kSchemeKey[] = L"Software\\Classes\\Ondix";
 const wchar_t kUninstallKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Taviro";
+// DisplayName, UninstallString, DisplayIcon, DisplayVersion, Publisher,
+// InstallLocation, URLInfoAbout, EstimatedSize, NoModify, NoRepair and the
+// Start-menu group.
+constexpr size_t kFullUninstallEntry = 11;
 
 // What a link holds, read back through the shell's own link object.
 struct LinkContents {
@@ -74,6 +78,7 @@ struct Value {
   DWORD type;
   std::wstring data;   // up to the first NUL
   DWORD bytes;
+  DWORD number;        // the first four bytes, for REG_DWORD
 };
 std::map<std::wstring, Value> ReadKey(const wchar_t* path) {
   std::map<std::wstring, Value> values;
@@ -84,7 +89,9 @@ std::map<std::wstring, Value> ReadKey(const wchar_t* path) {
     DWORD nameLength = 256, type = 0, bytes = 4096;
     BYTE data[4096] = {};
     if (RegEnumValueW(key, i, name, &nameLength, nullptr, &type, data, &bytes) != ERROR_SUCCESS) break;
-    values[name] = {type, reinterpret_cast<const wchar_t*>(data), bytes};
+    DWORD number;
+    memcpy(&number, data, sizeof number);
+    values[name] = {type, reinterpret_cast<const wchar_t*>(data), bytes, number};
   }
   RegCloseKey(key);
   return values;
@@ -211,10 +218,26 @@ TEST_F(Integration, WritesLinksAndRegistryForEachChoice) {
     EXPECT_EQ(open.size(), 1u);
     ExpectString(open, L"", command);
     auto uninstall = ReadKey(kUninstallKey);
-    EXPECT_EQ(uninstall.size(), 2u);
+    EXPECT_EQ(uninstall.size(), kFullUninstallEntry);
     ExpectString(uninstall, L"DisplayName", L"Taviro");
     // Quoted: a command line with spaces must not be read as C:\Program.exe.
     ExpectString(uninstall, L"UninstallString", std::wstring(L"\"") + k.uninstaller + L"\"");
+    // What the list of installed programs shows, and what the next
+    // installation reads back.
+    ExpectString(uninstall, L"DisplayIcon", std::wstring(k.mainProgram) + L",0");
+    ExpectString(uninstall, L"DisplayVersion", L"2.0");
+    ExpectString(uninstall, L"Publisher", L"ONDIX_soft");
+    ExpectString(uninstall, L"URLInfoAbout", L"https://ondix.example/");
+    ExpectString(uninstall, L"InstallLocation", k.installDir);
+    ExpectString(uninstall, L"StartMenuGroup", k.group);
+    for (auto [name, value] : {std::pair<const wchar_t*, DWORD>{L"NoModify", 1},
+                               {L"NoRepair", 1},
+                               {L"EstimatedSize", 0}}) {  // this program carries no payload
+      ASSERT_EQ(uninstall.count(name), 1u) << Narrow(name);
+      EXPECT_EQ(uninstall[name].type, static_cast<DWORD>(REG_DWORD)) << Narrow(name);
+      EXPECT_EQ(uninstall[name].bytes, 4u) << Narrow(name);
+      EXPECT_EQ(uninstall[name].number, value) << Narrow(name);
+    }
   }
 }
 
@@ -230,7 +253,7 @@ TEST_F(Integration, TextsThatDoNotFitLeaveOutWhatNeedsThem) {
   EXPECT_TRUE(Exists(desktop_ + L"\\Taviro.lnk"));
   for (const auto& name : testutil::Listing(programs_))
     EXPECT_EQ(name.find(L"ggggg"), std::wstring::npos) << Narrow(name);
-  EXPECT_EQ(ReadKey(kUninstallKey).size(), 2u);
+  EXPECT_EQ(ReadKey(kUninstallKey).size(), kFullUninstallEntry);
 
   // An InstallDir that makes the main program path pass 259 units: no
   // program links, no open command, and (its uninstaller's path passes 259
@@ -269,7 +292,8 @@ TEST_F(Integration, WritesOnlyForProgramsInPlace) {
     EXPECT_EQ(Exists(programs_ + L"\\Tavirov2.0\\御载Taviro.lnk"), k.uninstaller);
     EXPECT_EQ(ReadKey(kSchemeKey).count(L"URL Protocol"), k.main ? 1u : 0u);
     EXPECT_EQ(ReadKey(L"Software\\Classes\\Ondix\\Shell\\open\\command").size(), k.main ? 1u : 0u);
-    EXPECT_EQ(ReadKey(kUninstallKey).size(), k.uninstaller ? 2u : 0u);
+    // Without the main program the entry shows no icon of it.
+    EXPECT_EQ(ReadKey(kUninstallKey).size(), k.uninstaller ? kFullUninstallEntry - !k.main : 0u);
   }
 }
 

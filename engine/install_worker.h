@@ -6,8 +6,9 @@
 
 // Sent to PageWindow as the worker's last act (wParam 0, lParam 0).
 constexpr UINT WM_INSTALL_DONE = WM_USER + 121;
-// Sent instead when the payload is missing or damaged: nothing was
-// installed, and the setup program is to end with exit code 1.
+// Sent instead when nothing was installed (wParam: the exit code the setup
+// program ends with): the payload is missing or damaged (1), or the user
+// cancelled before the first write (1602).
 constexpr UINT WM_INSTALL_ABORTED = WM_USER + 122;
 
 // Sent to PageWindow while the worker waits for the runtime installer:

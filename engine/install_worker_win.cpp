@@ -13,6 +13,7 @@
 #include "payload_resource.h"
 #include "private_folder.h"
 #include "progress.h"
+#include "running_programs.h"
 #include "setup_log.h"
 #include "setup_profile.h"
 #include "shell_launch.h"
@@ -368,8 +369,37 @@ bool PayloadChecks(const PayloadContainer& payload, const Reporter& report) {
 // Nothing has been written: the page ends the program with exit code 1.
 DWORD AbortDamagedPayload(const Reporter& report) {
   ShowDamagedPayload(report.page);
-  SendMessageW(report.page, WM_INSTALL_ABORTED, 0, 0);
+  SendMessageW(report.page, WM_INSTALL_ABORTED, kExitNothingInstalled, 0);
   return 1;
+}
+
+// A program running from the installation folder (an earlier installation
+// of the product) holds files the installation replaces: it is named
+// before the first write, until it has ended or the user gives up. A
+// silent installation looks again as often as it retries a write, then
+// gives up. The exit code when it gives up; 0 when the folder is free.
+int InstallFolderIsFree(const Reporter& report) {
+  constexpr size_t kTextUnits = 64 + kRunningNamesUnits;
+  for (int retriesLeft = kSilentWriteRetries;; --retriesLeft) {
+    TextUnit names[kRunningNamesUnits];
+    if (FindProgramsRunningFrom(gInstallState.InstallDir, names) == 0) return 0;
+    LogEvent(L"running from the installation folder: ", names);
+    if (gInstallState.Silent != 0) {
+      if (retriesLeft == 0) {
+        LogEvent(L"the programs did not end: nothing installed");
+        return kExitNothingInstalled;
+      }
+      Sleep(kSilentRetryPauseMs);
+      continue;
+    }
+    TextUnit text[kTextUnits] = {};
+    TextAppendCut(text, L"以下程序正在运行，请关闭后点击\"重试\"：");
+    TextAppendCut(text, names);
+    if (MessageBoxW(report.page, text, L"提示", MB_RETRYCANCEL) != IDRETRY) {
+      LogEvent(L"cancelled while programs ran: nothing installed");
+      return kExitCancelled;
+    }
+  }
 }
 
 }  // namespace
@@ -390,6 +420,12 @@ DWORD WINAPI InstallWorker(void* startRecord) {
   PayloadWalk walk;
   if (!BeginPayloadWalk(payload.Bytes, payload.Size, &kPayloadPages, &walk, nullptr))
     return AbortDamagedPayload(report);
+
+  // Given up: nothing written, and the page ends the program.
+  if (int code = InstallFolderIsFree(report)) {
+    SendMessageW(report.page, WM_INSTALL_ABORTED, static_cast<WPARAM>(code), 0);
+    return 1;
+  }
 
   // Self-registration and the shell expect COM on the calling thread, as
   // regsvr32 sets it up.

@@ -90,9 +90,10 @@ INT_PTR CALLBACK ProgressPageProc(HWND page, UINT message, WPARAM wParam, LPARAM
       // hand it to the status label, no control here takes keys.
       return TRUE;
     case WM_INSTALL_ABORTED:
-      // The worker has shown why; nothing was installed.
+      // The worker has shown why, or the user cancelled; nothing was
+      // installed.
       RemoveEmptyFolders(gInstallState.InstallDir, gExistingInstallDirUnits);
-      ExitSetup(kExitNothingInstalled);
+      ExitSetup(static_cast<int>(wParam));
     case WM_RUNTIME_WAIT:
       SetWindowLongPtrW(page, DWLP_MSGRESULT, OnRuntimeWait(wParam, lParam));
       return TRUE;

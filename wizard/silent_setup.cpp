@@ -28,7 +28,7 @@ LRESULT CALLBACK ReportProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       return 0;
     case WM_INSTALL_ABORTED:
       RemoveEmptyFolders(gInstallState.InstallDir, gExistingInstallDirUnits);
-      PostQuitMessage(kExitNothingInstalled);
+      PostQuitMessage(static_cast<int>(wParam));
       return 0;
     case WM_RUNTIME_WAIT:
       return 0;  // nobody to ask whether to leave: the worker never waits for an answer

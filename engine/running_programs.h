@@ -1,0 +1,18 @@
+// Programs that run from a folder, found by the image path of each process:
+// what must be closed before the files of that folder are replaced (or
+// removed). Restart Manager would say more on Windows, but names nothing
+// under Wine; the image path works on both.
+#pragma once
+
+#include <stdint.h>
+
+#include "text.h"
+
+constexpr size_t kRunningNamesUnits = 400;
+
+// The file names of the processes, other than this one, whose executable
+// lies in `folder` (an absolute path, its trailing "\" optional) or below
+// it, separated by "、" in `names` (cut on purpose where they do not fit;
+// they are only shown). Returns how many there are: 0 when none (or when
+// the folder's full path cannot be had).
+int32_t FindProgramsRunningFrom(const TextUnit* folder, TextUnit (&names)[kRunningNamesUnits]);

@@ -27,8 +27,9 @@ struct FolderSpace {
 InstallFolderVerdict CheckInstallFolder(const TextUnit* installDir, const PayloadSummary* payload,
                                         FolderSpace* space);
 
-// The folder proposed for the installation: the Windows folder's drive,
-// then DefaultFolderTail.
+// The folder proposed for the installation: that of the product's earlier
+// installation (its uninstall entry's InstallLocation) where there is one,
+// else the Windows folder's drive, then DefaultFolderTail.
 void DefaultInstallFolder(TextUnit (&folder)[kInstallDirUnits]);
 
 // A typed folder as the folder page takes it (and /D=): NormalizeInstallDir,

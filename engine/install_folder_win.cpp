@@ -2,6 +2,7 @@
 // the way, the payload's longest paths and its size.
 #include <windows.h>
 
+#include "earlier_installation.h"
 #include "install_choices.h"
 #include "install_folder.h"
 #include "payload_resource.h"
@@ -90,6 +91,10 @@ InstallFolderVerdict CheckInstallFolder(const TextUnit* installDir, const Payloa
 }
 
 void DefaultInstallFolder(TextUnit (&folder)[kInstallDirUnits]) {
+  // An upgrade goes where the product is.
+  EarlierInstallation earlier;
+  ReadEarlierInstallation(&earlier);
+  if (earlier.HasFolder && TextCopy(folder, earlier.InstallDir)) return;
   folder[0] = 0;
   UINT n = GetWindowsDirectoryW(folder, kInstallDirUnits);
   if (n == 0 || n >= kInstallDirUnits) folder[0] = 0;

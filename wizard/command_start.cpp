@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "command_line.h"
+#include "earlier_installation.h"
 #include "install_report.h"
 #include "setup_log.h"
 #include "setup_profile.h"
@@ -58,6 +59,11 @@ bool ApplyOptions(const SetupOptions& options) {
   InstallState& s = gInstallState;
   s.Silent = options.Silent ? 1 : 0;
   if (options.NoDesktop) s.CreateDesktopIcon = 0;
+  // An upgrade keeps the links where the earlier installation put them,
+  // unless /GROUP= says otherwise. (Its folder: DefaultInstallFolder.)
+  EarlierInstallation earlier;
+  ReadEarlierInstallation(&earlier);
+  if (earlier.HasGroup) TextCopy(s.GroupName, earlier.GroupName);
   const auto& folder = options.Folder;
   if (folder.Given && !(folder.Fits && TextCopy(s.InstallDir, folder.Text))) {
     LogEvent(L"folder refused: /D= is too long");

@@ -37,8 +37,9 @@ void RefuseForSpace(HWND page, const FolderSpace& space) {
   Refuse(page, text);
 }
 
-// The Windows folder's drive, then "Program Files\ONDIX_soft\"; or the
-// folder of /D=.
+// The folder of an earlier installation of the product, where there is
+// one, else the Windows folder's drive, then "Program Files\ONDIX_soft\";
+// or the folder of /D=.
 void OnInit(HWND page) {
   InitPage(page);
   wchar_t folder[kInstallDirUnits];

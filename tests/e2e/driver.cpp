@@ -48,6 +48,12 @@
 //   stop EXE                        end every process of that name
 //   start COMMAND                   start a program of the prefix (%VARS%
 //                                   expanded; the first word is the program)
+//   title TEXT                      the frame's title (before launch; the
+//                                   default is the demo product's)
+//   expect-footer TEXT              the visible page's footer (its last control)
+//   expect-version KEY TEXT         SETUP_EXE's version resource: the string
+//                                   KEY, or with KEY "numbers" the fixed file
+//                                   and product versions as a.b.c.d
 #include <windows.h>
 #include <commctrl.h>
 #include <shlobj.h>
@@ -63,6 +69,7 @@
 namespace {
 
 PROCESS_INFORMATION gSetup{};
+std::wstring gFrameTitle = L"Taviro安装程序";
 std::wstring gShotDir;
 int gShotCount = 0;
 
@@ -102,7 +109,7 @@ BOOL CALLBACK FindTopLevel(HWND w, LPARAM p) {
   GetWindowThreadProcessId(w, &process);
   if (process != s->process || !IsWindowVisible(w)) return TRUE;
   bool dialog = ClassOf(w) == L"#32770";
-  if (s->wantBox ? dialog : TextOf(w) == L"Taviro安装程序" && !dialog) {
+  if (s->wantBox ? dialog : TextOf(w) == gFrameTitle && !dialog) {
     s->found = w;
     return FALSE;
   }
@@ -126,6 +133,34 @@ HWND VisiblePage() {
     if (IsWindowVisible(c) && ClassOf(c) == L"#32770") return c;
   return nullptr;
 }
+// The version resource of `exe`, read by the system's own functions.
+bool VersionSays(const std::wstring& exe, const std::string& key, const std::string& wanted) {
+  DWORD handle = 0, size = GetFileVersionInfoSizeW(exe.c_str(), &handle);
+  std::vector<BYTE> info(size);
+  if (size == 0 || !GetFileVersionInfoW(exe.c_str(), 0, size, info.data())) return false;
+  std::string seen;
+  UINT length = 0;
+  if (key == "numbers") {
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    if (!VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length)) return false;
+    char text[64];
+    snprintf(text, sizeof text, "%lu.%lu.%lu.%lu %lu.%lu.%lu.%lu", fixed->dwFileVersionMS >> 16,
+             fixed->dwFileVersionMS & 0xFFFF, fixed->dwFileVersionLS >> 16,
+             fixed->dwFileVersionLS & 0xFFFF, fixed->dwProductVersionMS >> 16,
+             fixed->dwProductVersionMS & 0xFFFF, fixed->dwProductVersionLS >> 16,
+             fixed->dwProductVersionLS & 0xFFFF);
+    seen = text;
+  } else {
+    wchar_t* text = nullptr;
+    std::wstring query = L"\\StringFileInfo\\080404b0\\" + Wide(key);
+    if (!VerQueryValueW(info.data(), query.c_str(), reinterpret_cast<void**>(&text), &length))
+      return false;
+    seen = Narrow(text);
+  }
+  printf("  version %s: %s\n", key.c_str(), seen.c_str());
+  return seen == wanted;
+}
+
 // Pages are told apart by the controls only they have.
 std::string PageName(HWND page) {
   if (page == nullptr) return "none";
@@ -451,6 +486,18 @@ bool Step(const std::wstring& exe, const std::string& line) {
   std::string afterFirst;
   std::getline(words >> std::ws, afterFirst);
 
+  if (verb == "title") {
+    gFrameTitle = Wide(rest);
+    return true;
+  }
+  if (verb == "expect-footer") {
+    return Within(5000, [&] {
+      HWND page = VisiblePage();
+      HWND last = page != nullptr ? GetWindow(GetWindow(page, GW_CHILD), GW_HWNDLAST) : nullptr;
+      return last != nullptr && Narrow(TextOf(last)) == rest;
+    });
+  }
+  if (verb == "expect-version") return VersionSays(exe, a, afterFirst);
   if (verb == "launch") {
     wchar_t args[2048] = L"";
     if (!rest.empty() && !ExpandEnvironmentStringsW(Wide(rest).c_str(), args, 2048)) return false;

@@ -13,6 +13,7 @@
 #include <commctrl.h>
 #include <shlobj.h>
 
+#include "integration.h"
 #include "setup_profile.h"
 #include "win32_test_util.h"
 #include "wizard_state.h"
@@ -187,6 +188,11 @@ struct FrameForTest {
     (void)registered;
     gWizard = WizardState{};
     ResetInstallState(&gInstallState, gSetupProfile);
+    // A machine without an earlier installation, whose folder and group
+    // the pages would propose (an installation by an earlier test leaves
+    // its uninstall entry).
+    wchar_t earlier[kUninstallKeyUnits];
+    if (UninstallEntryKey(earlier)) RegDeleteTreeW(HKEY_LOCAL_MACHINE, earlier);
     gWizard.Frame = CreateFrameWindow(GetModuleHandleW(nullptr));
     ShowWindow(gWizard.Frame, SW_SHOW);
     UpdateWindow(gWizard.Frame);

@@ -36,15 +36,21 @@ struct Reporter {
 
 // The user's answer to a failed write: try the same entry again, go on
 // without it, or stop writing. The second line says what helps, where
-// something does.
-int AskAboutWriteFailure(const TextUnit* fileName, uint32_t error) {
-  TextUnit after[kFailureTextUnits] = L"失败";
-  if (const TextUnit* advice = WriteFailureAdvice(error)) {
+// something does: a program that runs from the file itself (which the
+// system will not let go of its image) is named.
+int AskAboutWriteFailure(const TextUnit* fileName, const TextUnit* path, uint32_t error) {
+  TextUnit after[kFailureTextUnits + kRunningNamesUnits] = L"失败";
+  TextUnit holders[kRunningNamesUnits];
+  size_t named = 0;  // the holders' room: the file's name keeps the room it has without them
+  if (path != nullptr && FindProgramsRunningFile(path, holders) > 0) {
+    named = TextAppendCut(after, L"\n请关闭正在使用该文件的程序（") + TextAppendCut(after, holders);
+    TextAppendCut(after, L"），然后重试。");
+  } else if (const TextUnit* advice = WriteFailureAdvice(error)) {
     TextAppendCut(after, L"\n");
     TextAppendCut(after, advice);
   }
-  TextUnit text[kFailureTextUnits];
-  TextFormatName(text, L"写文件", fileName, after);
+  TextUnit text[kFailureTextUnits + kRunningNamesUnits];
+  TextFormatName(text, kFailureTextUnits + named, L"写文件", fileName, after);
   return MessageBoxW(nullptr, text, L"提示", MB_ABORTRETRYIGNORE);  // no owner: the wizard stays usable
 }
 
@@ -262,8 +268,9 @@ WriteOutcome WriteEntry(const TextUnit* path, uint32_t refused, const PayloadEnt
       return kWritten;
     }
     LogEventNumber(L"write failed: ", shown, L": error ", error);
+    const TextUnit* target = composed ? path : nullptr;
     switch (gInstallState.Silent != 0 ? AnswerWriteFailureSilently(&retriesLeft)
-                                      : AskAboutWriteFailure(entry.FileName, error)) {
+                                      : AskAboutWriteFailure(entry.FileName, target, error)) {
       case IDRETRY:
         continue;
       case IDABORT:

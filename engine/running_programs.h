@@ -16,3 +16,7 @@ constexpr size_t kRunningNamesUnits = 400;
 // they are only shown). Returns how many there are: 0 when none (or when
 // the folder's full path cannot be had).
 int32_t FindProgramsRunningFrom(const TextUnit* folder, TextUnit (&names)[kRunningNamesUnits]);
+
+// The same for processes whose executable is the file `file` itself: a
+// program that holds its own image open, so that it cannot be replaced.
+int32_t FindProgramsRunningFile(const TextUnit* file, TextUnit (&names)[kRunningNamesUnits]);

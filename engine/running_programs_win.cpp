@@ -9,12 +9,13 @@ namespace {
 
 constexpr size_t kImagePathUnits = 1024;  // a process may run from a long path
 
-// `path` begins with the folder `prefix` (ending in "\"), compared as the
-// file system compares names.
-bool LiesIn(const TextUnit* path, const TextUnit* prefix, size_t prefixUnits) {
+// `path` begins with `prefix` (a folder ending in "\", or with `whole`
+// the same path), compared as the file system compares names.
+bool LiesIn(const TextUnit* path, const TextUnit* prefix, size_t prefixUnits, bool whole) {
   size_t n = TextLength(path, kImagePathUnits);
-  return n > prefixUnits && CompareStringOrdinal(path, static_cast<int>(prefixUnits), prefix,
-                                                 static_cast<int>(prefixUnits), TRUE) == CSTR_EQUAL;
+  return (whole ? n == prefixUnits : n > prefixUnits) &&
+         CompareStringOrdinal(path, static_cast<int>(prefixUnits), prefix,
+                              static_cast<int>(prefixUnits), TRUE) == CSTR_EQUAL;
 }
 
 const TextUnit* FileNameOf(const TextUnit* path) {
@@ -24,18 +25,18 @@ const TextUnit* FileNameOf(const TextUnit* path) {
   return name;
 }
 
-}  // namespace
-
-int32_t FindProgramsRunningFrom(const TextUnit* folder, TextUnit (&names)[kRunningNamesUnits]) {
+// The names of the other processes whose image is `path` itself (`exact`)
+// or lies under the folder `path`, into `names`; how many there are.
+int32_t FindPrograms(const TextUnit* path, bool exact, TextUnit (&names)[kRunningNamesUnits]) {
   names[0] = 0;
-  // The folder as the system spells its processes' paths: full, doubled
-  // separators read as one, ending in "\".
-  TextUnit prefix[MAX_PATH + 1];
-  DWORD n = GetFullPathNameW(folder, MAX_PATH, prefix, nullptr);
+  // The path as the system spells its processes' images: full, doubled
+  // separators read as one; a folder ends in "\".
+  TextUnit full[MAX_PATH + 1];
+  DWORD n = GetFullPathNameW(path, MAX_PATH, full, nullptr);
   if (n == 0 || n >= MAX_PATH) return 0;
-  if (prefix[n - 1] != '\\') {
-    prefix[n++] = '\\';
-    prefix[n] = 0;
+  if (!exact && full[n - 1] != '\\') {
+    full[n++] = '\\';
+    full[n] = 0;
   }
 
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
@@ -50,7 +51,8 @@ int32_t FindProgramsRunningFrom(const TextUnit* folder, TextUnit (&names)[kRunni
     if (process == nullptr) continue;
     TextUnit image[kImagePathUnits];
     DWORD units = kImagePathUnits;
-    bool found = QueryFullProcessImageNameW(process, 0, image, &units) && LiesIn(image, prefix, n);
+    bool found = QueryFullProcessImageNameW(process, 0, image, &units) &&
+                 LiesIn(image, full, n, exact);
     CloseHandle(process);
     if (!found) continue;
     if (count > 0) TextAppendCut(names, L"、");
@@ -59,4 +61,14 @@ int32_t FindProgramsRunningFrom(const TextUnit* folder, TextUnit (&names)[kRunni
   }
   CloseHandle(snapshot);
   return count;
+}
+
+}  // namespace
+
+int32_t FindProgramsRunningFrom(const TextUnit* folder, TextUnit (&names)[kRunningNamesUnits]) {
+  return FindPrograms(folder, false, names);
+}
+
+int32_t FindProgramsRunningFile(const TextUnit* file, TextUnit (&names)[kRunningNamesUnits]) {
+  return FindPrograms(file, true, names);
 }

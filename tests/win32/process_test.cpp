@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "file_system.h"
+#include "running_programs.h"
 #include "win32_test_util.h"
 
 namespace {
@@ -38,6 +39,56 @@ TEST(FindProcessByName, MatchesTheWholeNameExactlyAndSeesTheEnd) {
     EXPECT_EQ(FindWithin(L"taviro_findme.exe", false), -1) << "a fresh snapshot per call";
   }
   DeleteFileW(exe.c_str());
+}
+
+// Programs found by their image path: under a folder at any depth, or by
+// the file itself, spelt as the installation composes paths (a doubled
+// separator, another case); never the caller, never a neighbour folder.
+TEST(RunningPrograms, AreFoundByTheirImagePath) {
+  std::wstring dir = testutil::Scratch(L"running");
+  CreateDirectoryW((dir + L"\\bin").c_str(), nullptr);
+  CreateDirectoryW((dir + L"-other").c_str(), nullptr);
+  const std::wstring sleeper = testutil::FromUnixPath(TAVIRO_SLEEPER_EXE);
+  const std::wstring app = dir + L"\\Vendra.exe", tool = dir + L"\\bin\\Tool.exe",
+                     neighbour = dir + L"-other\\Vendra.exe";
+  for (const std::wstring& exe : {app, tool, neighbour})
+    ASSERT_TRUE(CopyFileW(sleeper.c_str(), exe.c_str(), FALSE)) << testutil::Narrow(exe);
+  wchar_t names[kRunningNamesUnits];
+  {
+    testutil::Started a(app, L"30000"), b(tool, L"30000"), c(neighbour, L"30000");
+    ASSERT_TRUE(a.ok && b.ok && c.ok);
+    int32_t found = 0;
+    for (int i = 0; i < 100 && (found = FindProgramsRunningFrom((dir + L"\\").c_str(), names)) < 2; ++i)
+      Sleep(50);
+    EXPECT_EQ(found, 2);
+    const std::string seen = testutil::Narrow(names);
+    EXPECT_TRUE(seen == "Vendra.exe、Tool.exe" || seen == "Tool.exe、Vendra.exe") << seen;
+    // The folder without its "\", in upper case, with a doubled separator.
+    std::wstring upper = dir;
+    for (wchar_t& ch : upper) ch = towupper(ch);
+    EXPECT_EQ(FindProgramsRunningFrom(upper.c_str(), names), 2);
+    EXPECT_EQ(FindProgramsRunningFrom((dir + L"\\bin\\").c_str(), names), 1);
+    EXPECT_EQ(testutil::Narrow(names), "Tool.exe");
+
+    EXPECT_EQ(FindProgramsRunningFile((dir + L"\\\\Vendra.exe").c_str(), names), 1);
+    EXPECT_EQ(testutil::Narrow(names), "Vendra.exe");
+    EXPECT_EQ(FindProgramsRunningFile((dir + L"\\Vendra.ex").c_str(), names), 0);
+    EXPECT_EQ(FindProgramsRunningFile((dir + L"\\bin").c_str(), names), 0);
+
+    // This process is never named: a setup program started from the
+    // folder it installs into does not wait for itself.
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    EXPECT_EQ(FindProgramsRunningFile(self, names), 0);
+    a.End();
+    b.End();
+    c.End();
+  }
+  for (int i = 0; i < 100 && FindProgramsRunningFrom(dir.c_str(), names) > 0; ++i) Sleep(50);
+  EXPECT_EQ(FindProgramsRunningFrom(dir.c_str(), names), 0);
+  EXPECT_EQ(names[0], 0);
+  testutil::RemoveTree(dir);
+  testutil::RemoveTree(dir + L"-other");
 }
 
 }  // namespace

@@ -75,11 +75,15 @@ TEST(RunningPrograms, AreFoundByTheirImagePath) {
     EXPECT_EQ(FindProgramsRunningFile((dir + L"\\Vendra.ex").c_str(), names), 0);
     EXPECT_EQ(FindProgramsRunningFile((dir + L"\\bin").c_str(), names), 0);
 
-    // This process is never named: a setup program started from the
-    // folder it installs into does not wait for itself.
-    wchar_t self[MAX_PATH];
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    EXPECT_EQ(FindProgramsRunningFile(self, names), 0);
+    // The caller is never named: a setup program started from the folder
+    // it installs into does not wait for itself. Run from the folder, the
+    // check sees the two programs there, not itself.
+    const std::wstring check = dir + L"\\check.exe";
+    ASSERT_TRUE(CopyFileW(testutil::FromUnixPath(TAVIRO_RUNNING_CHECK_EXE).c_str(), check.c_str(),
+                          FALSE));
+    testutil::Started counting(check);
+    ASSERT_TRUE(counting.Wait(30000));
+    EXPECT_EQ(counting.ExitCode(), 2u);
     a.End();
     b.End();
     c.End();

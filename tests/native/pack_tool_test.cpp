@@ -336,6 +336,7 @@ TEST_F(PackTool, ProductHeaderCarriesTheSettingsAndFlagsAreStoredAsTexts) {
            "#define TAVIRO_URL_SCHEME L\"\"\n",
            "#define TAVIRO_RUNTIME_LIBRARY_1 L\"\"\n",
            "#define TAVIRO_RC_PUBLISHER \"Kestrel \"\"Works\"\"\"\n",
+           "#define TAVIRO_RC_COPYRIGHT \"Copyright (C) Kestrel \"\"Works\"\"\"\n",
            "#define TAVIRO_RC_SETUP_TITLE \"Vendra安装程序\"\n",
            "#define TAVIRO_RC_VERSION_NUMBERS 3, 1, 4, 0\n",
            "#define TAVIRO_RC_FILE_VERSION \"3.1.4.0\"\n",

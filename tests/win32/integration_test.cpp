@@ -352,7 +352,7 @@ TEST_F(Integration, LinksAndKeysNotWrittenAreFailedItems) {
   EXPECT_EQ(InstallExitCode(gInstallReport), kExitIncomplete);
   // What could be written was: the scheme's own values, the uninstall entry.
   EXPECT_EQ(ReadKey(kSchemeKey).size(), 2u);
-  EXPECT_EQ(ReadKey(kUninstallKey).size(), 2u);
+  EXPECT_EQ(ReadKey(kUninstallKey).size(), kFullUninstallEntry);
   ResetInstallReport(&gInstallReport);
 }
 

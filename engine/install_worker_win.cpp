@@ -268,7 +268,7 @@ WriteOutcome WriteEntry(const TextUnit* path, uint32_t refused, const PayloadEnt
       return kWritten;
     }
     LogEventNumber(L"write failed: ", shown, L": error ", error);
-    const TextUnit* target = composed ? path : nullptr;
+    const TextUnit* target = refused == 0 ? path : nullptr;
     switch (gInstallState.Silent != 0 ? AnswerWriteFailureSilently(&retriesLeft)
                                       : AskAboutWriteFailure(entry.FileName, target, error)) {
       case IDRETRY:

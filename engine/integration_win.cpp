@@ -105,20 +105,13 @@ void SetNumber(HKEY key, const wchar_t* name, DWORD value) {
 }
 
 // What the payload writes, in KB as the list of installed programs shows
-// sizes, rounded up.
+// sizes, rounded up (a shift: no 64-bit division in the program).
 DWORD PayloadKilobytes() {
-  const PayloadContainer* payload = CheckedPayload();
-  if (payload == nullptr) return 0;
-  uint32_t position = kContainerCountSize, kilobytes = 0, rest = 0;
-  PayloadEntry entry;
-  for (int32_t i = 0; i < payload->EntryCount; ++i) {
-    if (!ReadPayloadEntry(*payload, position, &entry, &position, nullptr)) break;
-    kilobytes += entry.DataSize >> 10;
-    rest += entry.DataSize & 1023;
-    kilobytes += rest >> 10;
-    rest &= 1023;
-  }
-  return kilobytes + (rest != 0 ? 1 : 0);
+  const PayloadSummary* summary = CheckedPayloadSummary();
+  if (summary == nullptr) return 0;
+  const PayloadNeeds& n = summary->Needs;
+  uint64_t kilobytes = (n.InstallDirBytes + n.SystemDirBytes + n.CurrentDirBytes + 1023) >> 10;
+  return kilobytes > UINT32_MAX ? UINT32_MAX : static_cast<DWORD>(kilobytes);
 }
 
 // The entry in the list of installed programs: what it shows (name, icon,

@@ -6,8 +6,8 @@
 #include "earlier_installation.h"
 #include "install_report.h"
 #include "setup_log.h"
+#include "setup_modes.h"
 #include "setup_profile.h"
-#include "wizard_state.h"
 
 namespace {
 

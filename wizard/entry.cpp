@@ -1,7 +1,8 @@
 // Entry point of the setup program.
 #include <math.h>
 
-#include "wizard_state.h"
+#include "navigation.h"
+#include "setup_modes.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) { ExitSetup(RunSetup(instance)); }
 

@@ -5,10 +5,11 @@
 #include "file_system.h"
 #include "install_report.h"
 #include "integration.h"
+#include "navigation.h"
+#include "page_procedures.h"
 #include "resource_ids.h"
 #include "setup_profile.h"
 #include "shell_launch.h"
-#include "wizard_state.h"
 
 namespace {
 

@@ -4,11 +4,15 @@
 #include <objbase.h>
 #include <stdlib.h>
 
+#include "frame.h"
 #include "install_report.h"
 #include "install_worker.h"
+#include "navigation.h"
+#include "page_procedures.h"
 #include "payload_check.h"
 #include "payload_resource.h"
 #include "resource_ids.h"
+#include "setup_modes.h"
 #include "setup_profile.h"
 #include "system_library.h"
 #include "text.h"

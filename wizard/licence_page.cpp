@@ -2,6 +2,8 @@
 // and the tick without which the wizard does not go on.
 #include "licence_page.h"
 
+#include "navigation.h"
+#include "page_procedures.h"
 #include "resource_ids.h"
 #include "wizard_state.h"
 
@@ -57,7 +59,7 @@ INT_PTR CALLBACK LicencePageProc(HWND page, UINT message, WPARAM wParam, LPARAM)
       OnInit(page);
       return FALSE;  // no default focus requested
     case WM_COMMAND:
-      if (!TakesCommands(page)) return TRUE;
+      if (!IsShownPage(page)) return TRUE;
       switch (LOWORD(wParam)) {
         case IDC_NEXT:
           RunForward(page, OnNext);

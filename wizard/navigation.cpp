@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include "install_report.h"
+#include "navigation.h"
 #include "resource_ids.h"
 #include "setup_log.h"
 #include "wizard_state.h"

@@ -5,6 +5,9 @@
 #include "file_system.h"
 #include "install_report.h"
 #include "install_worker.h"
+#include "frame.h"
+#include "navigation.h"
+#include "page_procedures.h"
 #include "protected_folder.h"
 #include "resource_ids.h"
 #include "setup_profile.h"
@@ -44,7 +47,7 @@ LRESULT OnRuntimeWait(WPARAM begins, LPARAM resume) {
   if (gWizard.LeaveAsked) {
     // The user is being asked whether to leave: nothing more is written
     // until the answer is No.
-    gWizard.HeldWorker = reinterpret_cast<HANDLE>(resume);
+    gWizard.WorkerResumeEvent = reinterpret_cast<HANDLE>(resume);
     return 1;
   }
   gWizard.RuntimeWaiting = false;
@@ -67,13 +70,13 @@ void AskToLeaveRuntimeWait(HWND owner) {
   int answer = MessageBoxW(owner, L"运行库安装程序仍在运行，确定要退出安装程序吗?", L"提示", MB_YESNO);
   gWizard.LeaveAsked = false;
   if (answer == IDYES) ExitSetup(kExitIncomplete);
-  if (gWizard.HeldWorker != nullptr) {
+  if (gWizard.WorkerResumeEvent != nullptr) {
     // The wait ended while the question was open.
-    HANDLE held = gWizard.HeldWorker;
-    gWizard.HeldWorker = nullptr;
+    HANDLE resume = gWizard.WorkerResumeEvent;
+    gWizard.WorkerResumeEvent = nullptr;
     gWizard.RuntimeWaiting = false;
     EnableFrameClose(false);
-    SetEvent(held);
+    SetEvent(resume);
   }
 }
 

@@ -6,6 +6,8 @@
 #include "folder_browser.h"
 #include "install_choices.h"
 #include "integration.h"
+#include "navigation.h"
+#include "page_procedures.h"
 #include "resource_ids.h"
 #include "setup_log.h"
 #include "setup_profile.h"
@@ -84,7 +86,7 @@ INT_PTR CALLBACK ShortcutPageProc(HWND page, UINT message, WPARAM wParam, LPARAM
       OnInit(page);
       return FALSE;
     case WM_COMMAND:
-      if (!TakesCommands(page)) return TRUE;
+      if (!IsShownPage(page)) return TRUE;
       switch (LOWORD(wParam)) {
         case IDC_BROWSE:
           OnBrowse(page);

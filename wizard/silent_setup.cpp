@@ -10,8 +10,8 @@
 #include "install_worker.h"
 #include "integration.h"
 #include "setup_log.h"
+#include "setup_modes.h"
 #include "setup_profile.h"
-#include "wizard_state.h"
 
 namespace {
 

@@ -1,4 +1,6 @@
 // The welcome page (dialog 109).
+#include "navigation.h"
+#include "page_procedures.h"
 #include "resource_ids.h"
 #include "system_library.h"
 #include "wizard_state.h"
@@ -19,7 +21,7 @@ INT_PTR CALLBACK WelcomePageProc(HWND page, UINT message, WPARAM wParam, LPARAM)
       InitPage(page);
       return TRUE;  // default focus: the first tab stop, Next
     case WM_COMMAND:
-      if (!TakesCommands(page)) return TRUE;
+      if (!IsShownPage(page)) return TRUE;
       switch (LOWORD(wParam)) {
         case IDC_NEXT:
           RunForward(page, OnNext);

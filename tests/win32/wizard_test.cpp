@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include "frame.h"
 #include "licence_page.h"
+#include "navigation.h"
 #include "resource_ids.h"
+#include "setup_modes.h"
 #include "wizard_state.h"
 #include "wizard_test_util.h"
 

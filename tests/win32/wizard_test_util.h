@@ -17,6 +17,7 @@
 #include "setup_profile.h"
 #include "win32_test_util.h"
 #include "wizard_state.h"
+#include "frame.h"
 
 namespace testutil {
 

@@ -464,33 +464,49 @@ TEST_F(Worker, NoLookupOnceItsRuntimeInstallerHasEnded) {
   testutil::WriteFile(held, "h");
   SetEnvironmentVariableW(L"TAVIRO_WATCH", running.c_str());
 
-  // As soon as the worker's own installer has ended, another program starts
-  // a process of the same name; `running` shows when it holds its file.
-  std::unique_ptr<testutil::Started> later;
-  std::thread starter([&] {
-    for (int i = 0; i < 600 && !Exists(cwd_ + L"\\runtime-ended.marker"); ++i) Sleep(10);
-    later = std::make_unique<testutil::Started>(exe, L"60000 \"" + held + L"\" " + release, elsewhere);
-    for (int i = 0; i < 600; ++i, Sleep(10)) {
-      if (HANDLE e = OpenEventW(SYNCHRONIZE, FALSE, release.c_str())) {
-        CloseHandle(e);
-        testutil::WriteFile(running, "");
-        break;
+  // Once the worker has looked for what its own installer handed over to
+  // (it has gone on to the next file), another program starts a process of
+  // the same name; `running` shows when it holds its file. Starting it
+  // earlier would race that lookup, which rightly waits for it.
+  const std::wstring eventsFile = base_ + L"\\events.txt";
+  auto attempt = [&](std::vector<Event>* events) {
+    DeleteFileW(eventsFile.c_str());
+    DeleteFileW(running.c_str());
+    std::unique_ptr<testutil::Started> later;
+    std::thread starter([&] {
+      for (int i = 0; i < 6000; ++i, Sleep(10))
+        if (ReadAll(eventsFile).find("f0.txt") != std::string::npos) break;
+      later = std::make_unique<testutil::Started>(exe, L"60000 \"" + held + L"\" " + release, elsewhere);
+      for (int i = 0; i < 3000; ++i, Sleep(10)) {
+        if (HANDLE e = OpenEventW(SYNCHRONIZE, FALSE, release.c_str())) {
+          CloseHandle(e);
+          testutil::WriteFile(running, "");
+          break;
+        }
       }
-    }
-  });
-  std::vector<Event> events = Run(Pack(files));
-  starter.join();
-  ASSERT_TRUE(later && later->ok);
-  EXPECT_EQ(WaitForSingleObject(later->info.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT))
-      << "the worker waited for a process started after its own had ended";
-  later->End();
-  EXPECT_EQ(events.back().kind, "done");
-  std::vector<std::string> statuses = Texts(events, "status");
-  ASSERT_EQ(statuses.size(), 21u);
-  // The later process ran before the last file was written: a lookup would
-  // have found it.
-  EXPECT_EQ(events[events.size() - 4].a + " " + events[events.size() - 4].sizes,
-            "正在复制文件 f18.txt ... 0");
+    });
+    *events = Run(Pack(files));
+    starter.join();
+    ASSERT_TRUE(later && later->ok);
+    EXPECT_EQ(WaitForSingleObject(later->info.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT))
+        << "the worker waited for a process started after its own had ended";
+    later->End();
+  };
+  // The later process must run before the last file is written, or no
+  // lookup could have found it; a machine too loaded to start it within
+  // the run's two seconds of pauses gets another run.
+  std::vector<Event> events;
+  bool conclusive = false;
+  for (int run = 0; run < 3 && !conclusive; ++run) {
+    attempt(&events);
+    if (HasFatalFailure()) return;
+    std::vector<std::string> statuses = Texts(events, "status");
+    ASSERT_EQ(statuses.size(), 21u);
+    EXPECT_EQ(events.back().kind, "done");
+    conclusive = events[events.size() - 4].a + " " + events[events.size() - 4].sizes ==
+                 "正在复制文件 f18.txt ... 0";
+  }
+  EXPECT_TRUE(conclusive) << "the later process never ran before the last file in 3 runs";
 }
 
 // Another program of the user's copies a program of its own over the

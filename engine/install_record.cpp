@@ -1,0 +1,385 @@
+// Writer and reader of the installation record (layout in install_record.h).
+#include "install_record.h"
+
+namespace {
+
+const char kVersionLine[] = "taviro-install-record 1";
+constexpr size_t kDecimalDigits = 20;  // UINT64_MAX has 20
+
+struct KindName {
+  RecordKind Kind;
+  const char* Word;
+  int Fields;  // after the word
+};
+const KindName kKinds[] = {
+    {kRecordFolder, "folder", 1},         {kRecordFile, "file", 3}, {kRecordShared, "shared", 3},
+    {kRecordRegistered, "registered", 1}, {kRecordLink, "link", 1}, {kRecordKey, "key", 1},
+    {kRecordValue, "value", 2},
+};
+
+const KindName* FindKind(RecordKind kind) {
+  for (const KindName& k : kKinds)
+    if (k.Kind == kind) return &k;
+  return nullptr;
+}
+
+// --- writing -------------------------------------------------------------
+
+struct Out {
+  RecordText* text;
+  size_t used;  // committed only when the whole line fits
+  bool fits;
+
+  void Byte(char c) {
+    if (used >= text->Capacity) {
+      fits = false;
+      return;
+    }
+    text->Bytes[used++] = c;
+  }
+  void Word(const char* s) {
+    for (; *s != 0; ++s) Byte(*s);
+  }
+};
+
+// UTF-16 to UTF-8; false for a unit below U+0020 or half of a pair.
+bool PutText(Out* out, const TextUnit* text, size_t capacity) {
+  size_t n = TextLength(text, capacity);
+  if (n == capacity) return false;
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t c = text[i];
+    if (c < 0x20) return false;
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (i + 1 >= n || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return false;
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    } else if (c >= 0xDC00 && c <= 0xDFFF) {
+      return false;
+    }
+    if (c < 0x80) {
+      out->Byte(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out->Byte(static_cast<char>(0xC0 | c >> 6));
+      out->Byte(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out->Byte(static_cast<char>(0xE0 | c >> 12));
+      out->Byte(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+      out->Byte(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out->Byte(static_cast<char>(0xF0 | c >> 18));
+      out->Byte(static_cast<char>(0x80 | (c >> 12 & 0x3F)));
+      out->Byte(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+      out->Byte(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return true;
+}
+
+// Without 64-bit division, which on the 32-bit target would bring the
+// compiler's helper routines into the setup program.
+void PutDecimal(Out* out, uint64_t value) {
+  uint64_t powers[kDecimalDigits];
+  powers[0] = 1;
+  for (size_t i = 1; i < kDecimalDigits; ++i) powers[i] = powers[i - 1] * 10;
+  bool started = false;
+  for (size_t i = kDecimalDigits; i-- > 0;) {
+    char digit = '0';
+    for (; value >= powers[i]; value -= powers[i]) ++digit;
+    started = started || digit != '0' || i == 0;
+    if (started) out->Byte(digit);
+  }
+}
+
+bool IsLevelSeparator(TextUnit c) { return c == '\\'; }
+
+// An absolute path, drive or share, without "." or ".." levels, "/" or
+// empty levels: nothing an uninstaller could read relative to its folder.
+bool IsAbsolutePath(const TextUnit* p, size_t capacity) {
+  size_t n = TextLength(p, capacity);
+  size_t start;
+  if (n >= 3 && TextFoldAscii(p[0]) >= 'A' && TextFoldAscii(p[0]) <= 'Z' && p[1] == ':' &&
+      p[2] == '\\') {
+    start = 3;
+  } else if (n >= 3 && p[0] == '\\' && p[1] == '\\' && p[2] != '\\') {
+    start = 2;
+  } else {
+    return false;
+  }
+  if (start == n) return true;  // a drive's root
+  for (size_t i = start, level = start; i <= n; ++i) {
+    if (i < n && p[i] == '/') return false;
+    if (i < n && p[i] == ':' && start == 3) return false;  // a stream
+    if (i < n && !IsLevelSeparator(p[i])) continue;
+    size_t length = i - level;
+    if (length == 0) return false;
+    if (p[level] == '.' && (length == 1 || (length == 2 && p[level + 1] == '.'))) return false;
+    level = i + 1;
+  }
+  return true;
+}
+
+// "HKLM\..." or "HKCU\..." with a non-empty key path.
+bool IsKeyPath(const TextUnit* p, size_t capacity) {
+  size_t n = TextLength(p, capacity);
+  if (n < 6 || p[4] != '\\' || p[5] == '\\') return false;
+  bool machine = p[0] == 'H' && p[1] == 'K' && p[2] == 'L' && p[3] == 'M';
+  bool user = p[0] == 'H' && p[1] == 'K' && p[2] == 'C' && p[3] == 'U';
+  return (machine || user) && p[n - 1] != '\\';
+}
+
+bool PathFits(RecordKind kind, const TextUnit* path) {
+  if (kind == kRecordKey || kind == kRecordValue) return IsKeyPath(path, kRecordPathUnits);
+  return IsAbsolutePath(path, kRecordPathUnits);
+}
+
+// --- reading -------------------------------------------------------------
+
+struct Field {
+  const char* bytes;
+  size_t size;
+};
+
+bool Equal(const Field& f, const char* word) {
+  size_t i = 0;
+  for (; i < f.size; ++i)
+    if (word[i] == 0 || word[i] != f.bytes[i]) return false;
+  return word[i] == 0;
+}
+
+// UTF-8 to UTF-16, strictly: no overlong form, no encoded surrogate,
+// nothing beyond U+10FFFF, no character below U+0020.
+bool GetText(const Field& f, TextUnit* dest, size_t capacity) {
+  size_t used = 0;
+  const uint8_t* b = reinterpret_cast<const uint8_t*>(f.bytes);
+  for (size_t i = 0; i < f.size;) {
+    uint32_t c = b[i];
+    size_t more;
+    if (c < 0x80) {
+      more = 0;
+    } else if ((c & 0xE0) == 0xC0) {
+      more = 1;
+      c &= 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      more = 2;
+      c &= 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      more = 3;
+      c &= 0x07;
+    } else {
+      return false;
+    }
+    if (f.size - i - 1 < more) return false;  // cut in the middle of a character
+    for (size_t k = 1; k <= more; ++k) {
+      if ((b[i + k] & 0xC0) != 0x80) return false;
+      c = c << 6 | (b[i + k] & 0x3F);
+    }
+    const uint32_t smallest[] = {0, 0x80, 0x800, 0x10000};
+    if (c < smallest[more] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) || c < 0x20)
+      return false;
+    i += more + 1;
+    if (c >= 0x10000) {
+      if (used + 2 >= capacity) return false;
+      dest[used++] = static_cast<TextUnit>(0xD800 + ((c - 0x10000) >> 10));
+      dest[used++] = static_cast<TextUnit>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      if (used + 1 >= capacity) return false;
+      dest[used++] = static_cast<TextUnit>(c);
+    }
+  }
+  dest[used] = 0;
+  return true;
+}
+
+bool GetDecimal(const Field& f, uint64_t* value) {
+  if (f.size == 0 || f.size > kDecimalDigits || (f.size > 1 && f.bytes[0] == '0')) return false;
+  uint64_t v = 0;
+  for (size_t i = 0; i < f.size; ++i) {
+    char c = f.bytes[i];
+    if (c < '0' || c > '9') return false;
+    uint64_t digit = static_cast<uint64_t>(c - '0');
+    const uint64_t tenth = UINT64_MAX / 10;  // a constant: no division at run time
+    if (v > tenth || (v == tenth && digit > UINT64_MAX % 10)) return false;
+    v = v * 10 + digit;
+  }
+  *value = v;
+  return true;
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+bool GetDigest(const Field& f, uint8_t (&digest)[kRecordDigestBytes]) {
+  if (f.size != 2 * kRecordDigestBytes) return false;
+  for (size_t i = 0; i < kRecordDigestBytes; ++i) {
+    int high = HexValue(f.bytes[2 * i]), low = HexValue(f.bytes[2 * i + 1]);
+    if (high < 0 || low < 0) return false;
+    digest[i] = static_cast<uint8_t>(high << 4 | low);
+  }
+  return true;
+}
+
+constexpr int kMostFields = 4;
+
+// Splits the line starting at `position` into tab-separated fields; false
+// when it has no LF (a cut record) or more fields than any line has.
+bool SplitLine(const char* bytes, size_t size, size_t position, Field (&fields)[kMostFields],
+               int* count, size_t* next) {
+  size_t end = position;
+  while (end < size && bytes[end] != '\n') ++end;
+  if (end == size) return false;
+  *next = end + 1;
+  if (end > position && bytes[end - 1] == '\r') --end;
+  *count = 0;
+  size_t start = position;
+  for (size_t i = position; i <= end; ++i) {
+    if (i < end && bytes[i] != '\t') continue;
+    if (*count == kMostFields) return false;
+    fields[(*count)++] = {bytes + start, i - start};
+    start = i + 1;
+  }
+  return true;
+}
+
+bool Matches(const TextUnit* a, const TextUnit* b) {
+  for (; *a != 0 && TextFoldAscii(*a) == TextFoldAscii(*b); ++a, ++b) {
+  }
+  return TextFoldAscii(*a) == TextFoldAscii(*b);
+}
+
+}  // namespace
+
+bool BeginRecord(RecordText* text, char* bytes, size_t capacity) {
+  text->Bytes = bytes;
+  text->Capacity = capacity;
+  text->Used = 0;
+  text->Count = 0;
+  Out out = {text, 0, true};
+  out.Word(kVersionLine);
+  out.Byte('\n');
+  if (!out.fits) return false;
+  text->Used = out.used;
+  return true;
+}
+
+bool AppendRecordEntry(RecordText* text, const RecordEntry& entry) {
+  const KindName* kind = FindKind(entry.Kind);
+  if (kind == nullptr || !PathFits(entry.Kind, entry.Path)) return false;
+  Out out = {text, text->Used, true};
+  out.Word(kind->Word);
+  out.Byte('\t');
+  if (!PutText(&out, entry.Path, kRecordPathUnits)) return false;
+  if (entry.Kind == kRecordValue) {
+    out.Byte('\t');
+    if (!PutText(&out, entry.Name, kRecordNameUnits)) return false;
+  }
+  if (entry.Kind == kRecordFile || entry.Kind == kRecordShared) {
+    out.Byte('\t');
+    PutDecimal(&out, entry.Size);
+    out.Byte('\t');
+    for (uint8_t b : entry.Sha256) {
+      out.Byte("0123456789abcdef"[b >> 4]);
+      out.Byte("0123456789abcdef"[b & 0xF]);
+    }
+  }
+  out.Byte('\n');
+  if (!out.fits) return false;
+  text->Used = out.used;
+  ++text->Count;
+  return true;
+}
+
+bool EndRecord(RecordText* text) {
+  Out out = {text, text->Used, true};
+  out.Word("end\t");
+  PutDecimal(&out, static_cast<uint64_t>(text->Count));
+  out.Byte('\n');
+  if (!out.fits) return false;
+  text->Used = out.used;
+  return true;
+}
+
+bool OpenRecord(const char* bytes, size_t size, RecordReader* reader) {
+  *reader = {bytes, size, 0, 1, 0, false};
+  Field fields[kMostFields];
+  int count;
+  size_t next;
+  if (!SplitLine(bytes, size, 0, fields, &count, &next) || count != 1 ||
+      !Equal(fields[0], kVersionLine))
+    return false;
+  reader->Position = next;
+  return true;
+}
+
+bool NextRecordEntry(RecordReader* reader, RecordEntry* entry) {
+  if (reader->Ended) return false;
+  ++reader->Line;
+  Field f[kMostFields];
+  int count;
+  size_t next;
+  if (!SplitLine(reader->Bytes, reader->Size, reader->Position, f, &count, &next)) return false;
+  if (Equal(f[0], "end")) {
+    uint64_t n;
+    // The count, and nothing after the end line.
+    reader->Ended = count == 2 && GetDecimal(f[1], &n) &&
+                    n == static_cast<uint64_t>(reader->Read) && next == reader->Size;
+    if (reader->Ended) reader->Position = next;
+    return false;
+  }
+  const KindName* kind = nullptr;
+  for (const KindName& k : kKinds)
+    if (Equal(f[0], k.Word)) kind = &k;
+  if (kind == nullptr || count != kind->Fields + 1) return false;
+  entry->Kind = kind->Kind;
+  entry->Name[0] = 0;
+  entry->Size = 0;
+  for (uint8_t& b : entry->Sha256) b = 0;
+  if (!GetText(f[1], entry->Path, kRecordPathUnits) || !PathFits(kind->Kind, entry->Path))
+    return false;
+  if (kind->Kind == kRecordValue && !GetText(f[2], entry->Name, kRecordNameUnits)) return false;
+  if ((kind->Kind == kRecordFile || kind->Kind == kRecordShared) &&
+      (!GetDecimal(f[2], &entry->Size) || !GetDigest(f[3], entry->Sha256)))
+    return false;
+  reader->Position = next;
+  ++reader->Read;
+  return true;
+}
+
+bool CheckRecord(const char* bytes, size_t size, size_t* faultLine) {
+  RecordReader reader;
+  *faultLine = 0;
+  if (!OpenRecord(bytes, size, &reader)) return false;
+  RecordEntry entry;
+  while (NextRecordEntry(&reader, &entry)) {
+  }
+  if (!reader.Ended) *faultLine = reader.Line;
+  return reader.Ended;
+}
+
+bool SameRecordedThing(const RecordEntry& a, const RecordEntry& b) {
+  auto group = [](RecordKind k) { return k == kRecordShared ? kRecordFile : k; };
+  return group(a.Kind) == group(b.Kind) && Matches(a.Path, b.Path) &&
+         (a.Kind != kRecordValue || Matches(a.Name, b.Name));
+}
+
+bool MergeRecords(const char* earlier, size_t earlierSize, const char* current, size_t currentSize,
+                  RecordText* out) {
+  size_t fault;
+  if (!CheckRecord(earlier, earlierSize, &fault) || !CheckRecord(current, currentSize, &fault))
+    return false;
+  RecordReader reader;
+  RecordEntry entry, other;
+  OpenRecord(current, currentSize, &reader);
+  while (NextRecordEntry(&reader, &entry))
+    if (!AppendRecordEntry(out, entry)) return false;
+  OpenRecord(earlier, earlierSize, &reader);
+  while (NextRecordEntry(&reader, &entry)) {
+    RecordReader again;
+    OpenRecord(current, currentSize, &again);
+    bool replaced = false;
+    while (!replaced && NextRecordEntry(&again, &other)) replaced = SameRecordedThing(entry, other);
+    if (!replaced && !AppendRecordEntry(out, entry)) return false;
+  }
+  return EndRecord(out);
+}

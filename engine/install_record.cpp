@@ -250,6 +250,16 @@ bool Matches(const TextUnit* a, const TextUnit* b) {
 
 }  // namespace
 
+void NormalizeRecordPath(TextUnit* path, size_t capacity) {
+  size_t n = TextLength(path, capacity);
+  if (n == capacity) return;
+  size_t from = path[0] == '\\' && path[1] == '\\' ? 2 : 0, to = from;
+  for (; from < n; ++from)
+    if (path[from] != '\\' || to == 0 || path[to - 1] != '\\') path[to++] = path[from];
+  if (to > 2 && path[to - 1] == '\\' && !(to == 3 && path[1] == ':')) --to;
+  path[to] = 0;
+}
+
 bool BeginRecord(RecordText* text, char* bytes, size_t capacity) {
   text->Bytes = bytes;
   text->Capacity = capacity;

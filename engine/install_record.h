@@ -58,6 +58,11 @@ struct RecordText {
   int32_t Count;  // entries appended
 };
 
+// Folds the doubled separators that plain concatenation leaves in a path
+// ("C:\P\\UnInstall.exe") into one and drops a trailing one (a drive's
+// root keeps its own); a share's leading pair stays. In place.
+void NormalizeRecordPath(TextUnit* path, size_t capacity);
+
 // Starts `text` over with the version line. False when even that does not fit.
 bool BeginRecord(RecordText* text, char* bytes, size_t capacity);
 

@@ -7,6 +7,7 @@
 #include <shellapi.h>
 
 #include "file_system.h"
+#include "install_recorder.h"
 #include "install_report.h"
 #include "integration.h"
 #include "payload_check.h"
@@ -120,6 +121,7 @@ void SelfRegister(const TextUnit* path, const PayloadEntry& entry, const Reporte
     RegisterServer registerServer =
         reinterpret_cast<RegisterServer>(GetProcAddress(library, "DllRegisterServer"));
     HRESULT result = registerServer != nullptr ? registerServer() : E_FAIL;
+    if (registerServer != nullptr) RecordRegisteredLibrary(full);
     FreeLibrary(library);
     LogEventNumber(registerServer != nullptr ? L"registration: " : L"registration failed: ", path,
                    registerServer != nullptr ? L": DllRegisterServer returned "
@@ -265,6 +267,7 @@ WriteOutcome WriteEntry(const TextUnit* path, uint32_t refused, const PayloadEnt
     uint32_t error = refused == 0 ? WriteEntryData(path, entry, walk) : refused;
     if (error == 0) {
       LogEvent(L"written: ", path);
+      RecordWrittenFile(path, entry, IsRuntimeLibrary(entry));
       return kWritten;
     }
     LogEventNumber(L"write failed: ", shown, L": error ", error);
@@ -330,7 +333,7 @@ void InstallEntry(const PayloadEntry& entry, PayloadWalk* walk, const TextUnit* 
   TextUnit folder[kTargetPathUnits], path[kTargetPathUnits];
   const uint32_t refused = ComposeEntryTarget(entry, systemDir, folder, path);
   const bool composed = refused == 0;
-  if (composed && folder[0] != 0) EnsureFolderPath(folder);
+  if (composed && folder[0] != 0) EnsureFolderPathRecorded(folder);
 
   if (composed && IsRuntimeLibrary(entry) && CanBeRead(path)) {  // already on the system
     LogEvent(L"skipped, already present: ", path);
@@ -471,6 +474,7 @@ DWORD WINAPI InstallWorker(void* startRecord) {
     report.Status(L"正在创建快捷方式...");
     RegisterInstallation();
   }
+  WriteInstallRecord();
   if (oleStarted) OleUninitialize();
   SendMessageW(report.page, WM_INSTALL_DONE, 0, 0);
   return 1;

@@ -5,6 +5,7 @@
 
 #include "file_system.h"
 #include "install_choices.h"
+#include "install_recorder.h"
 #include "install_report.h"
 #include "integration.h"
 #include "payload_resource.h"
@@ -29,6 +30,8 @@ void SetString(HKEY key, const wchar_t* name, const wchar_t* data) {
   LONG error = RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data), bytes);
   if (error != ERROR_SUCCESS)
     RecordFailure(&gInstallReport, gOpenedKeyPath, kFailRegistry, static_cast<uint32_t>(error));
+  else
+    RecordMachineValue(key, name);
 }
 
 // Creates or opens `path` under HKEY_LOCAL_MACHINE; null, and a failed item,
@@ -36,9 +39,13 @@ void SetString(HKEY key, const wchar_t* name, const wchar_t* data) {
 HKEY OpenMachineKey(const wchar_t* path) {
   HKEY key = nullptr;
   gOpenedKeyPath = path;
+  RecordMachineKeyToOpen(path);
   LONG error = RegCreateKeyW(HKEY_LOCAL_MACHINE, path, &key);
   LogEventNumber(L"registry key HKLM\\", path, L": result ", static_cast<uint32_t>(error));
-  if (error == ERROR_SUCCESS) return key;
+  if (error == ERROR_SUCCESS) {
+    RecordMachineKeyOpened(key);
+    return key;
+  }
   RecordFailure(&gInstallReport, path, kFailRegistry, static_cast<uint32_t>(error));
   return nullptr;
 }
@@ -178,6 +185,7 @@ int CreateShortcut(const TextUnit* target, const TextUnit* linkName, int csidl) 
       HRESULT saved = file->Save(linkPath, TRUE);
       LogEventNumber(L"link ", linkPath, L": result ", static_cast<uint32_t>(saved), true);
       if (SUCCEEDED(saved)) result = 1;
+      RecordLink(linkPath);
       file->Release();
     }
     link->Release();
@@ -228,7 +236,7 @@ void RegisterInstallation() {
   // the links fail.
   const bool groupFolder = s.ProgramsDir[0] != 0;
   const size_t existing = ExistingFolderUnits(s.StartMenuDir);
-  if (groupFolder) EnsureFolderPath(s.StartMenuDir);
+  if (groupFolder) EnsureFolderPathRecorded(s.StartMenuDir);
   TextUnit linkName[kLinkNameUnits];
   if (haveMain)
     WriteLink(mainProgram, linkName, GroupLinkName(linkName, s.GroupName, false),

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "file_system.h"
+#include "install_recorder.h"
 #include "install_report.h"
 #include "install_worker.h"
 #include "frame.h"
@@ -27,6 +28,7 @@ void OnInit(HWND page) {
   // overwritten and every other file stays where it is.
   gExistingInstallDirUnits = ExistingFolderUnits(gInstallState.InstallDir);
   EnsureInstallFolder(gInstallState.InstallDir);
+  RecordCreatedFolders(gInstallState.InstallDir, gExistingInstallDirUnits);
   HWND status = GetDlgItem(page, IDC_STATUS);
   SetInstallRunning(true);
   if (!StartInstallWorker(page, status, progress)) {

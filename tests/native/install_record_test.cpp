@@ -86,6 +86,25 @@ TEST(InstallRecord, ReadsBackWhatWasWritten) {
   EXPECT_EQ(Read(crlf).size(), written.size());
 }
 
+TEST(InstallRecord, PathsLoseTheSeparatorsConcatenationDoubles) {
+  struct Case {
+    std::u16string in, out;
+  } const cases[] = {
+      {u"C:\\P\\\\UnInstall.exe", u"C:\\P\\UnInstall.exe"},
+      {u"C:\\P\\bin\\", u"C:\\P\\bin"},
+      {u"C:\\", u"C:\\"},
+      {u"C:\\\\", u"C:\\"},
+      {u"\\\\srv\\share\\\\a", u"\\\\srv\\share\\a"},
+      {u"", u""},
+  };
+  for (const Case& c : cases) {
+    TextUnit path[kRecordPathUnits];
+    ASSERT_TRUE(TextCopy(path, c.in.c_str()));
+    NormalizeRecordPath(path, kRecordPathUnits);
+    EXPECT_EQ(Utf8(path), Utf8(c.out.c_str())) << Utf8(c.in.c_str());
+  }
+}
+
 TEST(InstallRecord, RefusesFieldsItCannotWrite) {
   struct Case {
     RecordKind kind;

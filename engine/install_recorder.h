@@ -1,0 +1,49 @@
+// Collects the installation record while the setup program works, and
+// writes it into the installation folder at the end. Each call is one line
+// at the place where the thing it records is made; a call that does not
+// fit the record leaves it out and marks the record as incomplete.
+#pragma once
+
+#include <windows.h>
+
+#include <stdint.h>
+
+#include "install_record.h"
+#include "payload_format.h"
+
+// Record text of one installation; the earlier record and the merge of the
+// two have the same capacity.
+constexpr size_t kRecordTextBytes = 1u << 20;
+
+// EnsureFolderPath, recording each level it creates.
+bool EnsureFolderPathRecorded(const TextUnit* path);
+
+// Records each level of `path` beyond its first `existing` units (as
+// ExistingFolderUnits counted them before the folder was made) that now
+// exists: the folders a creation made.
+void RecordCreatedFolders(const TextUnit* path, size_t existing);
+
+// A payload entry written whole to `path`: its size and SHA-256. Files of
+// the installation folder and the system folder only: those the setup
+// writes to run (location 0) are its own temporary files. `shared`: a
+// runtime library other programs use too, never to be removed.
+void RecordWrittenFile(const TextUnit* path, const PayloadEntry& entry, bool shared);
+
+// A library whose DllRegisterServer was called.
+void RecordRegisteredLibrary(const TextUnit* path);
+
+// A shell link file that was saved (recorded when it is there).
+void RecordLink(const TextUnit* linkPath);
+
+// Before `path` is created or opened under HKEY_LOCAL_MACHINE: the first
+// level that does not exist yet is recorded as a created key.
+void RecordMachineKeyToOpen(const TextUnit* path);
+// After it opened as `key`: the values set through `key` are recorded
+// under that path.
+void RecordMachineKeyOpened(HKEY key);
+void RecordMachineValue(HKEY key, const TextUnit* name);
+
+// Writes the record (merged with an earlier, sound one of the same folder)
+// into InstallDir when anything was recorded. A record that cannot be
+// written, or that is incomplete, is a failed item of the installation.
+void WriteInstallRecord();

@@ -1,0 +1,187 @@
+// The installation record as the setup program collects and writes it.
+#include "install_recorder.h"
+
+#include "file_system.h"
+#include "install_report.h"
+#include "payload_digest.h"
+#include "setup_profile.h"
+
+namespace {
+
+char gCurrent[kRecordTextBytes];
+char gEarlier[kRecordTextBytes];
+char gMerged[kRecordTextBytes];
+RecordText gRecord;
+bool gStarted;
+bool gIncomplete;  // an entry did not fit or could not be written
+
+// The keys opened lately, so that a value set through a handle finds its
+// key's path; a handle closed and handed out again finds the newest.
+constexpr size_t kOpenKeySlots = 8;
+struct OpenKey {
+  HKEY Key;
+  TextUnit Path[kRecordPathUnits];
+};
+OpenKey gOpenKeys[kOpenKeySlots];
+size_t gNextKeySlot;
+TextUnit gKeyToOpen[kRecordPathUnits];
+
+void Add(const RecordEntry& entry) {
+  if (!gStarted) gStarted = BeginRecord(&gRecord, gCurrent, kRecordTextBytes);
+  if (!gStarted || !AppendRecordEntry(&gRecord, entry)) gIncomplete = true;
+}
+
+// An entry of `kind` for `path`, its separators folded; false when the
+// path does not fit the entry.
+bool MakeEntry(RecordEntry* entry, RecordKind kind, const TextUnit* path,
+               const TextUnit* prefix = T16("")) {
+  entry->Kind = kind;
+  entry->Name[0] = 0;
+  entry->Size = 0;
+  entry->Path[0] = 0;
+  if (!TextAppend(entry->Path, prefix) || !TextAppend(entry->Path, path)) {
+    gIncomplete = true;
+    return false;
+  }
+  NormalizeRecordPath(entry->Path, kRecordPathUnits);
+  return true;
+}
+
+void AddPath(RecordKind kind, const TextUnit* path, const TextUnit* prefix = T16("")) {
+  RecordEntry entry;
+  if (MakeEntry(&entry, kind, path, prefix)) Add(entry);
+}
+
+bool MachineKeyExists(const TextUnit* path) {
+  HKEY key;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  RegCloseKey(key);
+  return true;
+}
+
+// Reads the record file at `path` whole; 0 when there is none or it is
+// larger than the buffer (then it cannot be merged).
+size_t ReadEarlierRecord(const TextUnit* path) {
+  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  DWORD read = 0;
+  BOOL ok = ReadFile(file, gEarlier, kRecordTextBytes, &read, nullptr);
+  DWORD more = 0;
+  char probe;
+  bool whole = ok && read < kRecordTextBytes && ReadFile(file, &probe, 1, &more, nullptr) && more == 0;
+  CloseHandle(file);
+  return whole ? read : 0;
+}
+
+}  // namespace
+
+bool EnsureFolderPathRecorded(const TextUnit* path) {
+  size_t existing = ExistingFolderUnits(path);
+  bool exists = EnsureFolderPath(path);
+  RecordCreatedFolders(path, existing);
+  return exists;
+}
+
+void RecordCreatedFolders(const TextUnit* path, size_t existing) {
+  TextUnit copy[kPathCopyUnits];
+  if (!TextCopy(copy, path)) return;
+  // Each level beyond the part that existed, shallowest first.
+  size_t n = TextLength(copy, kPathCopyUnits);
+  for (size_t i = existing + 1; i <= n; ++i) {
+    if (i < n && copy[i] != '\\') continue;
+    TextUnit kept = copy[i];
+    copy[i] = 0;
+    if (copy[i - 1] != '\\' && FolderExists(copy)) AddPath(kRecordFolder, copy);
+    copy[i] = kept;
+  }
+}
+
+void RecordWrittenFile(const TextUnit* path, const PayloadEntry& entry, bool shared) {
+  if (entry.Location != LOC_INSTALL_DIR && entry.Location != LOC_SYSTEM_DIR) return;
+  RecordEntry record;
+  if (!MakeEntry(&record, shared ? kRecordShared : kRecordFile, path)) return;
+  record.Size = entry.DataSize;
+  if (!ComputeSha256(entry.Data, entry.DataSize, record.Sha256, nullptr, nullptr)) {
+    gIncomplete = true;
+    return;
+  }
+  Add(record);
+}
+
+void RecordRegisteredLibrary(const TextUnit* path) { AddPath(kRecordRegistered, path); }
+
+void RecordLink(const TextUnit* linkPath) {
+  if (FileExists(linkPath)) AddPath(kRecordLink, linkPath);
+}
+
+void RecordMachineKeyToOpen(const TextUnit* path) {
+  gKeyToOpen[0] = 0;
+  TextUnit prefix[kRecordPathUnits];
+  if (!TextCopy(prefix, path)) {
+    gIncomplete = true;
+    return;
+  }
+  TextCopy(gKeyToOpen, path);
+  size_t n = TextLength(prefix, kRecordPathUnits);
+  for (size_t i = 1; i <= n; ++i) {
+    if (i < n && prefix[i] != '\\') continue;
+    TextUnit kept = prefix[i];
+    prefix[i] = 0;
+    bool missing = !MachineKeyExists(prefix);
+    if (missing) AddPath(kRecordKey, prefix, T16("HKLM\\"));
+    prefix[i] = kept;
+    if (missing) return;  // the levels below go with it
+  }
+}
+
+void RecordMachineKeyOpened(HKEY key) {
+  OpenKey& slot = gOpenKeys[gNextKeySlot];
+  gNextKeySlot = (gNextKeySlot + 1) % kOpenKeySlots;
+  slot.Key = key;
+  slot.Path[0] = 0;
+  TextCopy(slot.Path, gKeyToOpen);
+}
+
+void RecordMachineValue(HKEY key, const TextUnit* name) {
+  for (size_t k = 0; k < kOpenKeySlots; ++k) {
+    const OpenKey& slot = gOpenKeys[(gNextKeySlot + kOpenKeySlots - 1 - k) % kOpenKeySlots];
+    if (slot.Key != key || slot.Path[0] == 0) continue;
+    RecordEntry entry;
+    if (!MakeEntry(&entry, kRecordValue, slot.Path, T16("HKLM\\"))) return;
+    if (!TextCopy(entry.Name, name != nullptr ? name : T16(""))) {
+      gIncomplete = true;
+      return;
+    }
+    Add(entry);
+    return;
+  }
+  gIncomplete = true;  // a value through a key nobody recorded
+}
+
+void WriteInstallRecord() {
+  if (!gStarted || gRecord.Count == 0) return;  // nothing was written
+  TextUnit path[kPathCopyUnits];
+  const TextUnit* dir = gInstallState.InstallDir;
+  size_t n = TextLength(dir, kInstallDirUnits);
+  if (n == 0 || !TextCopy(path, dir) ||
+      (dir[n - 1] != '\\' && !TextAppend(path, T16("\\"))) || !TextAppend(path, kRecordFileName)) {
+    RecordFailure(&gInstallReport, kRecordFileName, kFailWrite, ERROR_FILENAME_EXCED_RANGE);
+    return;
+  }
+  if (!EndRecord(&gRecord)) gIncomplete = true;
+  const char* bytes = gCurrent;
+  size_t size = gRecord.Used;
+  // An upgrade keeps what the earlier installation made; an earlier record
+  // that is damaged cannot be merged and is replaced.
+  size_t earlier = ReadEarlierRecord(path);
+  RecordText merged;
+  if (earlier > 0 && BeginRecord(&merged, gMerged, kRecordTextBytes) &&
+      MergeRecords(gEarlier, earlier, gCurrent, gRecord.Used, &merged)) {
+    bytes = gMerged;
+    size = merged.Used;
+  }
+  uint32_t error = ReplaceFileSafely(path, bytes, static_cast<uint32_t>(size));
+  if (error == 0 && gIncomplete) error = ERROR_INSUFFICIENT_BUFFER;
+  if (error != 0) RecordFailure(&gInstallReport, kRecordFileName, kFailWrite, error);
+}

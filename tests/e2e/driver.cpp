@@ -13,6 +13,9 @@
 //   exit-unseen CODE                the program ends with CODE, and until then
 //                                   no window of it is ever visible [300 s]
 //   event NAME                      a named event exists [up to 10 s]
+//   launch-program PATH [ARGS]      start another program of the prefix instead
+//                                   (%VARS% expanded); its boxes and those of
+//                                   the programs it starts are looked for
 //   page NAME                       wait for the page (welcome licence folder
 //                                   shortcut progress finish) [up to 90 s]
 //   click ID                        press a visible, enabled control
@@ -103,12 +106,35 @@ struct Search {
   bool wantBox;
   HWND found;
 };
+// A box may come from a program the launched one started (an uninstaller
+// running from a copy of itself): its child processes count as its own.
+bool gChildrenToo = false;
+bool OfLaunched(DWORD process, DWORD launched) {
+  if (process == launched) return true;
+  if (!gChildrenToo) return false;
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  // Up the parents, a few generations (Programs and Features starts the
+  // uninstaller, which starts its copy).
+  bool descends = false;
+  for (int generation = 0; generation < 4 && !descends && process != 0; ++generation) {
+    PROCESSENTRY32W e;
+    e.dwSize = sizeof e;
+    DWORD parent = 0;
+    for (BOOL more = Process32FirstW(snap, &e); more; more = Process32NextW(snap, &e))
+      if (e.th32ProcessID == process) parent = e.th32ParentProcessID;
+    descends = parent == launched;
+    process = parent;
+  }
+  CloseHandle(snap);
+  return descends;
+}
 BOOL CALLBACK FindTopLevel(HWND w, LPARAM p) {
   Search* s = reinterpret_cast<Search*>(p);
   DWORD process = 0;
   GetWindowThreadProcessId(w, &process);
-  if (process != s->process || !IsWindowVisible(w)) return TRUE;
+  if (!IsWindowVisible(w)) return TRUE;
   bool dialog = ClassOf(w) == L"#32770";
+  if (!(dialog && s->wantBox ? OfLaunched(process, s->process) : process == s->process)) return TRUE;
   if (s->wantBox ? dialog : TextOf(w) == gFrameTitle && !dialog) {
     s->found = w;
     return FALSE;
@@ -548,6 +574,14 @@ bool Step(const std::wstring& exe, const std::string& line) {
       if (e != nullptr) CloseHandle(e);
       return e != nullptr;
     });
+  }
+  if (verb == "launch-program") {
+    wchar_t command[1024];
+    if (!ExpandEnvironmentStringsW(Wide(rest).c_str(), command, 1024)) return false;
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    gChildrenToo = true;
+    return CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &gSetup);
   }
   if (verb == "page") {
     bool ok = Within(90000, [&] {

@@ -1,0 +1,173 @@
+// Removal of what an installation record lists.
+#include <windows.h>
+
+#include "uninstall_removal.h"
+
+#include "payload_digest.h"
+
+namespace {
+
+bool SamePath(const TextUnit* a, const TextUnit* b) {
+  return CompareStringOrdinal(a, -1, b, -1, TRUE) == CSTR_EQUAL;
+}
+
+// Calls `each(entry)` for every entry of the (sound) record.
+template <typename F>
+void ForEachEntry(const Removal& removal, F each) {
+  RecordReader reader;
+  RecordEntry entry;
+  if (!OpenRecord(removal.Record, removal.RecordSize, &reader)) return;
+  while (NextRecordEntry(&reader, &entry)) each(entry);
+}
+
+// The file is there and holds what was recorded for it.
+bool FileMatches(const RecordEntry& entry) {
+  HANDLE file = CreateFileW(entry.Path, GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER size;
+  bool matches = false;
+  if (GetFileSizeEx(file, &size) && static_cast<uint64_t>(size.QuadPart) == entry.Size &&
+      entry.Size <= UINT32_MAX) {
+    uint8_t digest[kPayloadDigestBytes];
+    const uint8_t kNothing = 0;
+    if (entry.Size == 0) {
+      matches = ComputeSha256(&kNothing, 0, digest, nullptr, nullptr);
+    } else if (HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr)) {
+      if (const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0)) {
+        matches = ComputeSha256(static_cast<const uint8_t*>(view), static_cast<uint32_t>(entry.Size),
+                                digest, nullptr, nullptr);
+        UnmapViewOfFile(view);
+      }
+      CloseHandle(mapping);
+    }
+    for (uint32_t i = 0; matches && i < kPayloadDigestBytes; ++i)
+      matches = digest[i] == entry.Sha256[i];
+  }
+  CloseHandle(file);
+  return matches;
+}
+
+bool Missing(const TextUnit* path) {
+  return GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES &&
+         (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND);
+}
+
+// "HKLM\..." or "HKCU\...": the root and the path below it.
+HKEY SplitKey(const TextUnit* recorded, const TextUnit** path) {
+  *path = recorded + 5;
+  return recorded[2] == 'L' ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+}
+
+bool Gone(LSTATUS status) {
+  return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND || status == ERROR_PATH_NOT_FOUND;
+}
+
+void RemoveValue(Removal* removal, const RecordEntry& entry) {
+  const TextUnit* path;
+  HKEY root = SplitKey(entry.Path, &path);
+  HKEY key;
+  LSTATUS status = RegOpenKeyExW(root, path, 0, KEY_SET_VALUE, &key);
+  if (status == ERROR_SUCCESS) {
+    status = RegDeleteValueW(key, entry.Name);
+    RegCloseKey(key);
+  }
+  if (!Gone(status)) Keep(removal, entry.Path, kKeptNotDeleted);
+}
+
+void RemoveKey(Removal* removal, const RecordEntry& entry) {
+  const TextUnit* path;
+  HKEY root = SplitKey(entry.Path, &path);
+  if (!Gone(RegDeleteTreeW(root, path))) Keep(removal, entry.Path, kKeptNotDeleted);
+}
+
+// The library's own unregistration, before its file goes.
+void Unregister(const TextUnit* path) {
+  HMODULE library = LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  if (library == nullptr) return;
+  typedef HRESULT(STDAPICALLTYPE * UnregisterServer)();
+  UnregisterServer unregister =
+      reinterpret_cast<UnregisterServer>(GetProcAddress(library, "DllUnregisterServer"));
+  if (unregister != nullptr) unregister();
+  FreeLibrary(library);
+}
+
+bool Registered(const Removal& removal, const TextUnit* path) {
+  bool found = false;
+  ForEachEntry(removal, [&](const RecordEntry& e) {
+    found = found || (e.Kind == kRecordRegistered && SamePath(e.Path, path));
+  });
+  return found;
+}
+
+void RemoveFile(Removal* removal, const RecordEntry& entry) {
+  if (SamePath(entry.Path, removal->Uninstaller)) return;  // RemoveLast's
+  if (Missing(entry.Path)) return;  // gone already: nothing to do
+  if (!FileMatches(entry)) {
+    Keep(removal, entry.Path, kKeptChanged);
+    return;
+  }
+  if (Registered(*removal, entry.Path)) Unregister(entry.Path);
+  DeleteOrKeep(removal, entry.Path);
+}
+
+}  // namespace
+
+void Keep(Removal* removal, const TextUnit* path, KeptReason reason) {
+  if (removal->KeptCount >= 0 && static_cast<size_t>(removal->KeptCount) < kKeptItems) {
+    KeptItem& item = removal->Kept[removal->KeptCount];
+    TextCopyCut(item.Path, kRecordPathUnits, path);
+    item.Reason = reason;
+  }
+  ++removal->KeptCount;
+}
+
+void DeleteOrKeep(Removal* removal, const TextUnit* path) {
+  SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);  // a read-only file refuses deletion
+  if (DeleteFileW(path) || Missing(path)) return;
+  DWORD error = GetLastError();
+  if ((error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED) &&
+      MoveFileExW(path, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) {
+    Keep(removal, path, kKeptInUse);
+    return;
+  }
+  Keep(removal, path, kKeptNotDeleted);
+}
+
+void RemoveRecorded(Removal* removal) {
+  ForEachEntry(*removal, [&](const RecordEntry& e) {
+    if (e.Kind == kRecordLink && !Missing(e.Path)) DeleteOrKeep(removal, e.Path);
+  });
+  ForEachEntry(*removal, [&](const RecordEntry& e) {
+    if (e.Kind == kRecordValue) RemoveValue(removal, e);
+  });
+  ForEachEntry(*removal, [&](const RecordEntry& e) {
+    if (e.Kind == kRecordKey) RemoveKey(removal, e);
+  });
+  // Shared files (the runtime libraries of the system folder) stay: other
+  // programs use them.
+  ForEachEntry(*removal, [&](const RecordEntry& e) {
+    if (e.Kind == kRecordFile) RemoveFile(removal, e);
+  });
+}
+
+bool UninstallerMatches(Removal* removal) {
+  bool matches = false;
+  ForEachEntry(*removal, [&](const RecordEntry& e) {
+    if (e.Kind == kRecordFile && SamePath(e.Path, removal->Uninstaller)) matches = FileMatches(e);
+  });
+  return matches;
+}
+
+void RemoveLast(Removal* removal, bool removeUninstaller) {
+  if (removeUninstaller) DeleteOrKeep(removal, removal->Uninstaller);
+  // A folder goes once what was in it has gone; deeper ones first, pass by
+  // pass, whatever order the record lists them in.
+  for (bool removed = true; removed;) {
+    removed = false;
+    ForEachEntry(*removal, [&](const RecordEntry& e) {
+      if (e.Kind == kRecordFolder && RemoveDirectoryW(e.Path)) removed = true;
+    });
+  }
+}

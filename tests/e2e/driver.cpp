@@ -49,6 +49,7 @@
 //   exit CODE                       the program ends with CODE [up to 30 s]
 //   running EXE                     a process of that name runs
 //   stop EXE                        end every process of that name
+//   absent PATH                     the file or folder is gone [up to 30 s]
 //   start COMMAND                   start a program of the prefix (%VARS%
 //                                   expanded; the first word is the program)
 //   title TEXT                      the frame's title (before launch; the
@@ -702,6 +703,10 @@ bool Step(const std::wstring& exe, const std::string& line) {
     CloseHandle(started.hThread);
     CloseHandle(started.hProcess);
     return true;
+  }
+  if (verb == "absent") {
+    std::wstring path = Wide(rest);
+    return Within(30000, [&] { return GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES; });
   }
   if (verb == "stop") {
     FindProcess(Wide(a), true);

@@ -1,0 +1,25 @@
+# An earlier installation that wrote a file the new one no longer has, the
+# new one over it, then the uninstaller twice.
+dir="$drive_c/Program Files/ONDIX_soft"
+before() {
+  restart_prefix
+  snapshot before
+  drive default || fail "the first installation (default.steps) did not come true"
+  # The earlier version's own file, in its record.
+  printf 'old' >"$dir/bin/QmOld.dll"
+  local record="$dir/InstallRecord.txt" entries
+  entries=$(($(wc -l <"$record") - 2))
+  sed -i '$d' "$record"
+  printf 'file\tC:\\Program Files\\ONDIX_soft\\bin\\QmOld.dll\t3\t%s\nend\t%d\n' \
+    "$(sha256sum "$dir/bin/QmOld.dll" | cut -c1-64)" $((entries + 1)) >>"$record"
+  drive second-install || fail "the upgrade (second-install.steps) did not come true"
+  grep -q 'QmOld.dll' "$record" && pass "the upgrade's record keeps the earlier file" || fail "the earlier file left the record"
+  mkdir -p "$drive_c/keep" && cp "$demo/UnInstall.exe" "$drive_c/keep/"
+}
+check() {
+  same_file "$dir/UnInstall.exe" "$demo/UnInstall.exe"  # the second run left its copy alone
+  rm -rf "$drive_c/keep" "$dir"
+  restart_prefix
+  snapshot after
+  compare_snapshots before after '^$'
+}

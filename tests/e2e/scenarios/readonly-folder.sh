@@ -8,6 +8,7 @@ check() {
   chmod 755 "$dir"
   absent "$dir/Quelmar.exe"
   absent "$dir/UnInstall.exe"
+  absent "$dir/InstallRecord.txt"
   no_temporary_files "$dir"
   absent "$home/Desktop/Taviro.lnk"
   absent "$programs/Tavirov2.0/Taviro.lnk"

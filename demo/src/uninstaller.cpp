@@ -240,15 +240,17 @@ void LeaveToRestart(const TextUnit* copy, const TextUnit* folder) {
   MoveFileExW(folder, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);  // after the file in it
 }
 
+constexpr int kCopyNotStarted = -1;
+
 // The original: copies itself away, starts the copy and ends with its
-// result.
+// result (kCopyNotStarted when there is no copy to run).
 int RunCopy(const Run& run) {
   TextUnit folder[kPathUnits], copy[kPathUnits];
-  if (!MakePrivateFolder(folder)) return kExitNothingRemoved;
+  if (!MakePrivateFolder(folder)) return kCopyNotStarted;
   if (!Compose(copy, folder, L"\\", run.uninstaller + TextLength(run.folder, kPathUnits) + 1) ||
       !CopyFileW(run.uninstaller, copy, TRUE)) {
     RemoveDirectoryW(folder);
-    return kExitNothingRemoved;
+    return kCopyNotStarted;
   }
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   HANDLE readEnd = nullptr, writeEnd = nullptr, self = nullptr;
@@ -268,13 +270,14 @@ int RunCopy(const Run& run) {
   STARTUPINFOW start = {};
   start.cb = sizeof start;
   PROCESS_INFORMATION started = {};
-  int code = kExitNothingRemoved;
+  int code = kCopyNotStarted;
   if (fits && readEnd != nullptr && self != nullptr &&
       CreateProcessW(copy, command, nullptr, nullptr, TRUE, 0, nullptr, folder, &start, &started)) {
     CloseHandle(started.hThread);
     CloseHandle(started.hProcess);
     CloseHandle(writeEnd);
     writeEnd = nullptr;
+    code = kExitNothingRemoved;  // unless the copy says otherwise
     DWORD read = 0;
     int result;
     // Ends when the copy writes its code, or when it ended without one.
@@ -323,5 +326,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   TextUnit question[kMessageUnits];
   Say(question, L"确定要完全移除 ", L" 及其所有组件吗?");
   if (!run.silent && Box(run, question, MB_YESNO | MB_ICONQUESTION) != IDYES) return kExitUserStopped;
-  return RunCopy(run);
+  code = RunCopy(run);
+  if (code != kCopyNotStarted) return code;
+  Box(run, L"无法在临时文件夹中启动卸载程序的副本，没有移除任何内容。", MB_OK | MB_ICONERROR);
+  return kExitNothingRemoved;
 }

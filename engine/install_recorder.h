@@ -15,6 +15,11 @@
 // two have the same capacity.
 constexpr size_t kRecordTextBytes = 1u << 20;
 
+// The SHA-256 of every entry's data, computed where the whole payload is
+// read before the first write (the payload check), so that the record
+// costs the worker no second pass over the bytes it writes.
+void ComputeEntryDigests(const PayloadContainer& payload);
+
 // EnsureFolderPath, recording each level it creates.
 bool EnsureFolderPathRecorded(const TextUnit* path);
 

@@ -5,8 +5,33 @@
 #include "install_report.h"
 #include "payload_digest.h"
 #include "setup_profile.h"
+#include "system_library.h"
 
 namespace {
+
+// Digests of the entries' data, taken where the whole payload is read
+// anyway: written before the payload check's outcome is published, read by
+// the worker only after it has waited for that outcome. Entries beyond the
+// table are hashed as they are written.
+constexpr size_t kDigestedEntries = 8192;
+struct EntryDigest {
+  const uint8_t* Data;
+  uint8_t Sha256[kRecordDigestBytes];
+};
+EntryDigest gEntryDigests[kDigestedEntries];
+size_t gDigestedCount;
+size_t gDigestCursor;  // the worker takes them in the container's order
+
+bool TakeEntryDigest(const PayloadEntry& entry, uint8_t (&digest)[kRecordDigestBytes]) {
+  for (size_t k = 0; k < gDigestedCount; ++k) {
+    size_t i = (gDigestCursor + k) % gDigestedCount;
+    if (gEntryDigests[i].Data != entry.Data) continue;
+    for (size_t b = 0; b < kRecordDigestBytes; ++b) digest[b] = gEntryDigests[i].Sha256[b];
+    gDigestCursor = i + 1;
+    return true;
+  }
+  return false;
+}
 
 char gCurrent[kRecordTextBytes];
 char gEarlier[kRecordTextBytes];
@@ -76,6 +101,22 @@ size_t ReadEarlierRecord(const TextUnit* path) {
 
 }  // namespace
 
+void ComputeEntryDigests(const PayloadContainer& payload) {
+  // One load of the provider's library for all of them, not one each.
+  HMODULE cng = LoadSystemLibrary(L"bcrypt.dll");
+  PayloadEntry entry;
+  uint32_t position = kContainerCountSize;
+  gDigestedCount = 0;
+  for (int32_t i = 0; i < payload.EntryCount && gDigestedCount < kDigestedEntries; ++i) {
+    if (!ReadPayloadEntry(payload, position, &entry, &position, nullptr)) break;
+    EntryDigest& d = gEntryDigests[gDigestedCount];
+    if (!ComputeSha256(entry.Data, entry.DataSize, d.Sha256, nullptr, nullptr)) break;
+    d.Data = entry.Data;
+    ++gDigestedCount;
+  }
+  if (cng != nullptr) FreeLibrary(cng);
+}
+
 bool EnsureFolderPathRecorded(const TextUnit* path) {
   size_t existing = ExistingFolderUnits(path);
   bool exists = EnsureFolderPath(path);
@@ -102,7 +143,8 @@ void RecordWrittenFile(const TextUnit* path, const PayloadEntry& entry, bool sha
   RecordEntry record;
   if (!MakeEntry(&record, shared ? kRecordShared : kRecordFile, path)) return;
   record.Size = entry.DataSize;
-  if (!ComputeSha256(entry.Data, entry.DataSize, record.Sha256, nullptr, nullptr)) {
+  if (!TakeEntryDigest(entry, record.Sha256) &&
+      !ComputeSha256(entry.Data, entry.DataSize, record.Sha256, nullptr, nullptr)) {
     gIncomplete = true;
     return;
   }

@@ -1,6 +1,7 @@
 // The whole-payload check on its own thread.
 #include "payload_check.h"
 
+#include "install_recorder.h"
 #include "payload_digest.h"
 #include "payload_resource.h"
 
@@ -36,9 +37,11 @@ DWORD WINAPI RunCheck(void*) {
 
 bool CheckWholePayload(const PayloadContainer& payload) {
   uint8_t recorded[kPayloadDigestBytes];
-  return ReadRecordedPayloadDigest(recorded) &&
-         PayloadMatchesDigest(payload, recorded, nullptr, nullptr) &&
-         CheckPackedPayloadWhole(payload);
+  bool whole = ReadRecordedPayloadDigest(recorded) &&
+               PayloadMatchesDigest(payload, recorded, nullptr, nullptr) &&
+               CheckPackedPayloadWhole(payload);
+  if (whole) ComputeEntryDigests(payload);  // for the installation record
+  return whole;
 }
 
 void StartPayloadCheck(const PayloadContainer* payload) {

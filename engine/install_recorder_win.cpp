@@ -4,6 +4,7 @@
 #include "file_system.h"
 #include "install_report.h"
 #include "payload_digest.h"
+#include "payload_stream.h"
 #include "setup_profile.h"
 #include "system_library.h"
 
@@ -102,11 +103,13 @@ size_t ReadEarlierRecord(const TextUnit* path) {
 }  // namespace
 
 void ComputeEntryDigests(const PayloadContainer& payload) {
+  gDigestedCount = 0;
+  // Only a stored container holds the entries' data as it is written.
+  if (IsPackedPayload(payload.Bytes, payload.Size)) return;
   // One load of the provider's library for all of them, not one each.
   HMODULE cng = LoadSystemLibrary(L"bcrypt.dll");
   PayloadEntry entry;
   uint32_t position = kContainerCountSize;
-  gDigestedCount = 0;
   for (int32_t i = 0; i < payload.EntryCount && gDigestedCount < kDigestedEntries; ++i) {
     if (!ReadPayloadEntry(payload, position, &entry, &position, nullptr)) break;
     EntryDigest& d = gEntryDigests[gDigestedCount];
@@ -143,8 +146,11 @@ void RecordWrittenFile(const TextUnit* path, const PayloadEntry& entry, bool sha
   RecordEntry record;
   if (!MakeEntry(&record, shared ? kRecordShared : kRecordFile, path)) return;
   record.Size = entry.DataSize;
+  // A packed payload's data exists only as it is decoded into the file:
+  // there the file itself is read back.
+  uint64_t size = 0;
   if (!TakeEntryDigest(entry, record.Sha256) &&
-      !ComputeSha256(entry.Data, entry.DataSize, record.Sha256, nullptr, nullptr)) {
+      (!ComputeFileSha256(path, record.Sha256, &size) || size != entry.DataSize)) {
     gIncomplete = true;
     return;
   }

@@ -30,3 +30,7 @@ bool ReadRecordedPayloadDigest(uint8_t digest[kPayloadDigestBytes]);
 bool PayloadMatchesDigest(const PayloadContainer& container,
                           const uint8_t recorded[kPayloadDigestBytes], DigestProgress progress,
                           const void* context);
+
+// SHA-256 of the file at `path`, read through a mapping of it, and its
+// size. False when it cannot be opened or read, or is 4 GiB or larger.
+bool ComputeFileSha256(const wchar_t* path, uint8_t digest[kPayloadDigestBytes], uint64_t* size);

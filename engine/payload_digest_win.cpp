@@ -115,3 +115,27 @@ bool PayloadMatchesDigest(const PayloadContainer& container,
     if (actual[i] != recorded[i]) return false;
   return true;
 }
+
+bool ComputeFileSha256(const wchar_t* path, uint8_t digest[kPayloadDigestBytes], uint64_t* size) {
+  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER length;
+  bool ok = false;
+  if (GetFileSizeEx(file, &length) && length.QuadPart <= UINT32_MAX) {
+    *size = static_cast<uint64_t>(length.QuadPart);
+    const uint8_t kNothing = 0;
+    if (length.QuadPart == 0) {
+      ok = ComputeSha256(&kNothing, 0, digest, nullptr, nullptr);
+    } else if (HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr)) {
+      if (const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0)) {
+        ok = ComputeSha256(static_cast<const uint8_t*>(view), static_cast<uint32_t>(length.QuadPart),
+                           digest, nullptr, nullptr);
+        UnmapViewOfFile(view);
+      }
+      CloseHandle(mapping);
+    }
+  }
+  CloseHandle(file);
+  return ok;
+}

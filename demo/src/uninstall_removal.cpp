@@ -22,31 +22,12 @@ void ForEachEntry(const Removal& removal, F each) {
 
 // The file is there and holds what was recorded for it.
 bool FileMatches(const RecordEntry& entry) {
-  HANDLE file = CreateFileW(entry.Path, GENERIC_READ,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  LARGE_INTEGER size;
-  bool matches = false;
-  if (GetFileSizeEx(file, &size) && static_cast<uint64_t>(size.QuadPart) == entry.Size &&
-      entry.Size <= UINT32_MAX) {
-    uint8_t digest[kPayloadDigestBytes];
-    const uint8_t kNothing = 0;
-    if (entry.Size == 0) {
-      matches = ComputeSha256(&kNothing, 0, digest, nullptr, nullptr);
-    } else if (HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr)) {
-      if (const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0)) {
-        matches = ComputeSha256(static_cast<const uint8_t*>(view), static_cast<uint32_t>(entry.Size),
-                                digest, nullptr, nullptr);
-        UnmapViewOfFile(view);
-      }
-      CloseHandle(mapping);
-    }
-    for (uint32_t i = 0; matches && i < kPayloadDigestBytes; ++i)
-      matches = digest[i] == entry.Sha256[i];
-  }
-  CloseHandle(file);
-  return matches;
+  uint8_t digest[kPayloadDigestBytes];
+  uint64_t size = 0;
+  if (!ComputeFileSha256(entry.Path, digest, &size) || size != entry.Size) return false;
+  for (uint32_t i = 0; i < kPayloadDigestBytes; ++i)
+    if (digest[i] != entry.Sha256[i]) return false;
+  return true;
 }
 
 bool Missing(const TextUnit* path) {

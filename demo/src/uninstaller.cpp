@@ -19,7 +19,6 @@
 #include <tlhelp32.h>
 
 #include "install_record.h"
-#include "setup_profile.h"
 #include "uninstall_removal.h"
 
 namespace {
@@ -85,9 +84,13 @@ int Box(const Run& run, const TextUnit* text, UINT style) {
   return run.silent ? 0 : MessageBoxW(nullptr, text, kCaption, style | MB_SETFOREGROUND);
 }
 
+// The product this uninstaller belongs to: it travels in that product's
+// payload, so it cannot take the name from the setup program's profile.
+const TextUnit kProductName[] = L"Taviro";
+
 // `before` + the product's name + `after`.
 void Say(TextUnit (&text)[kMessageUnits], const TextUnit* before, const TextUnit* after) {
-  TextFormatName(text, before, gSetupProfile.ProductName, after);
+  TextFormatName(text, before, kProductName, after);
 }
 
 // Checks the record before anything else; true when there is something

@@ -1,4 +1,4 @@
-// Folder and process helpers of the installation engine. Each call is
+// Folder and file helpers of the installation engine. Each call is
 // complete in itself and works in buffers of its own.
 #pragma once
 
@@ -8,7 +8,6 @@
 
 constexpr size_t kPathCopyUnits = 260;       // MAX_PATH
 constexpr size_t kBuiltFolderUnits = 256;    // EnsureFolderPath's walk
-constexpr size_t kListingPatternUnits = 256;
 constexpr size_t kEntryPathUnits = 260;
 
 // True when `path`, with one trailing "\" or "/" removed, names an existing
@@ -33,12 +32,6 @@ size_t ExistingFolderUnits(const TextUnit* path);
 // each parent, as long as it is longer than `keepUnits` units and empty:
 // undoes EnsureFolderPath where nothing was written into what it created.
 void RemoveEmptyFolders(const TextUnit* path, size_t keepUnits);
-
-// Deletes every file below `folder` (no trailing separator), at all depths,
-// leaving the folders. Returns 0 when a deletion at this level failed (the
-// level stops there), else 1; 1 also when the folder cannot be listed or
-// its listing pattern does not fit 255 units (nothing deleted).
-int ClearFolder(const TextUnit* folder);
 
 // Writes `size` bytes to a new temporary file beside `target` (a random
 // name, created only where nothing of that name is, "tvr*.tmp"), flushes it
@@ -67,26 +60,3 @@ uint32_t ReplaceFileFrom(const TextUnit* target, const FileContents& contents, u
 // ending in "\"; empty is the current folder). A file that is open, or
 // read-only, stays. The folder of the previous call is not listed again.
 void RemoveStaleTemporaries(const TextUnit* prefix);
-
-// The rename ReplaceFileSafely makes: `file` (a HANDLE opened with DELETE)
-// renamed over `to`, replacing it. Tests put one in that behaves as Windows
-// does where Wine does not. Nonzero on success, else the error is the
-// thread's last error.
-typedef int(__stdcall* ReplacingRename)(void* file, const TextUnit* to);
-extern ReplacingRename gReplacingRename;
-// The system's own: SetFileInformationByHandle with FileRenameInfo.
-int __stdcall RenameOverByHandle(void* file, const TextUnit* to);
-
-// The flush of the new file before that rename (FlushFileBuffers); tests put
-// in one that fails, as a disk that loses the write would.
-typedef int(__stdcall* ReplacingFlush)(void* file);
-extern ReplacingFlush gReplacingFlush;
-
-// The id of a running process whose executable's file name equals `name`
-// exactly (case-sensitive), from a fresh snapshot; -1 when there is none.
-int32_t FindProcessByName(const TextUnit* name);
-
-// The same for processes created at or after `since` (FILETIME units, UTC):
-// those a process started then may have handed over to. A process whose
-// creation time cannot be read counts as one of them.
-int32_t FindProcessByNameSince(const TextUnit* name, uint64_t since);

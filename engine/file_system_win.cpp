@@ -3,6 +3,7 @@
 
 #include "file_system.h"
 #include "random_win.h"
+#include "replace_steps.h"
 
 namespace {
 
@@ -169,12 +170,13 @@ uint32_t ReplaceFileFrom(const TextUnit* target, const FileContents& contents, u
   error = WriteWhole(file, contents, size);
   if (error == 0 && MustReachDiskFirst(target)) error = Flush(file);
   if (error == 0) {
-    const DWORD kInTheWay = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    // The system refuses to rename over a file that has any of these.
+    const DWORD kRenameBlockers = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     DWORD old = GetFileAttributesW(target);
     bool cleared = old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-                   (old & kInTheWay) != 0;
+                   (old & kRenameBlockers) != 0;
     if (cleared) {
-      DWORD rest = old & ~kInTheWay;
+      DWORD rest = old & ~kRenameBlockers;
       cleared = SetFileAttributesW(target, rest != 0 ? rest : FILE_ATTRIBUTE_NORMAL) != 0;
     }
     if (!gReplacingRename(file, target)) {
@@ -244,28 +246,4 @@ void RemoveEmptyFolders(const TextUnit* path, size_t keepUnits) {
     if (n > 0) --n;
     copy[n] = 0;
   }
-}
-
-int ClearFolder(const TextUnit* folder) {
-  TextUnit pattern[kListingPatternUnits] = {};
-  if (!TextCopy(pattern, folder) || !TextAppend(pattern, L"\\*.*")) return 1;
-  WIN32_FIND_DATAW entry;
-  HANDLE find = FindFirstFileW(pattern, &entry);
-  if (find == INVALID_HANDLE_VALUE) return 1;
-
-  int result = 1;
-  do {
-    if (TextEqual(entry.cFileName, L".") || TextEqual(entry.cFileName, L"..")) continue;
-    TextUnit path[kEntryPathUnits] = {};
-    bool fits = TextCopy(path, folder) && TextAppend(path, L"\\") &&
-                TextAppend(path, entry.cFileName);
-    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      if (fits) ClearFolder(path);  // its result does not change this level's
-    } else if (!fits || !DeleteFileW(path)) {
-      result = 0;  // the rest of this level stays untouched
-      break;
-    }
-  } while (FindNextFileW(find, &entry));
-  FindClose(find);
-  return result;
 }

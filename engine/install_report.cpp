@@ -108,12 +108,6 @@ const TextUnit* WriteFailureAdvice(uint32_t code) {
   return nullptr;
 }
 
-void ResetInstallReport(InstallReport* report) {
-  report->FailureCount = 0;
-  report->RestartNeeded = false;
-  report->Aborted = false;
-}
-
 void RecordFailure(InstallReport* report, const TextUnit* name, FailureReason reason,
                    uint32_t code) {
   if (report->FailureCount >= 0 && static_cast<size_t>(report->FailureCount) < kReportItems) {

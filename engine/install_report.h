@@ -40,8 +40,6 @@ struct InstallReport {
 
 extern InstallReport gInstallReport;
 
-void ResetInstallReport(InstallReport* report);
-
 // Keeps the item by name while there is room (the name cut to its
 // capacity), and counts it in any case.
 void RecordFailure(InstallReport* report, const TextUnit* name, FailureReason reason,

@@ -13,6 +13,7 @@
 #include "payload_check.h"
 #include "payload_resource.h"
 #include "private_folder.h"
+#include "process_lookup.h"
 #include "progress.h"
 #include "running_programs.h"
 #include "setup_log.h"

@@ -4,14 +4,12 @@
 
 #include <windows.h>
 
-enum LaunchRoute { kLaunchedByDesktopShell, kLaunchedDirectly };
-
 // Asks the desktop shell to open `program`, so that it runs as the
 // signed-in user rather than with the setup program's administrator rights;
 // where the shell does not offer that, opens it from this process. Either
 // way it starts in this process's current folder. The start's own result is
 // not looked at. Needs COM on the calling thread.
-LaunchRoute StartAsSignedInUser(const wchar_t* program);
+void StartAsSignedInUser(const wchar_t* program);
 
 // The desktop shell's way alone: false where it is not available.
 bool OpenThroughDesktopShell(const wchar_t* program, const wchar_t* folder);

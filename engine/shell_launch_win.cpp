@@ -79,13 +79,12 @@ bool OpenThroughDesktopShell(const wchar_t* program, const wchar_t* folder) {
   return SUCCEEDED(result);
 }
 
-LaunchRoute StartAsSignedInUser(const wchar_t* program) {
+void StartAsSignedInUser(const wchar_t* program) {
   // The shell's process has a current folder of its own: give it ours, as
   // the direct start keeps it. A folder too long to hold is left out.
   wchar_t folder[MAX_PATH];
   DWORD n = GetCurrentDirectoryW(MAX_PATH, folder);
   if (n == 0 || n >= MAX_PATH) folder[0] = 0;
-  if (OpenThroughDesktopShell(program, folder)) return kLaunchedByDesktopShell;
-  ShellExecuteW(nullptr, L"open", program, nullptr, nullptr, SW_SHOWNORMAL);
-  return kLaunchedDirectly;
+  if (!OpenThroughDesktopShell(program, folder))
+    ShellExecuteW(nullptr, L"open", program, nullptr, nullptr, SW_SHOWNORMAL);
 }

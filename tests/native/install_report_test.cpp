@@ -8,14 +8,8 @@
 
 namespace {
 
-InstallReport Empty() {
-  InstallReport r;
-  ResetInstallReport(&r);
-  return r;
-}
-
 std::string Line(FailureReason reason, uint32_t code, const char16_t* name = u"a.dll") {
-  InstallReport r = Empty();
+  InstallReport r = {};
   RecordFailure(&r, name, reason, code);
   TextUnit line[kReportLineUnits];
   ComposeFailureLine(r.Items[0], line, kReportLineUnits);
@@ -89,7 +83,7 @@ TEST(InstallReport, ExitCodeAndTheFinishText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    InstallReport r = Empty();
+    InstallReport r = {};
     for (int i = 0; i < c.failures; ++i)
       RecordFailure(&r, Utf16("f" + std::to_string(i)).c_str(), kFailWrite, 5);
     r.RestartNeeded = c.restart;
@@ -104,7 +98,7 @@ TEST(InstallReport, ExitCodeAndTheFinishText) {
 // A capacity that holds fewer items than are kept: the items give way, the
 // count and the restart sentence stay, nothing is written past the end.
 TEST(InstallReport, FinishTextFitsItsCapacity) {
-  InstallReport r = Empty();
+  InstallReport r = {};
   for (int i = 0; i < 4; ++i)
     RecordFailure(&r, Utf16("name-" + std::string(40, 'a' + i) + ".dll").c_str(), kFailWrite, 5);
   r.RestartNeeded = true;

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 
+#include "clear_folder.h"
 #include "file_system.h"
 #include "random_win.h"
+#include "replace_steps.h"
 #include "win32_test_util.h"
 
 using testutil::Attributes;

@@ -336,7 +336,7 @@ TEST_F(Integration, LinksAndKeysNotWrittenAreFailedItems) {
                             KEY_ALL_ACCESS, nullptr, &key, nullptr),
             ERROR_SUCCESS);
   RegCloseKey(key);
-  ResetInstallReport(&gInstallReport);
+  gInstallReport = InstallReport{};
   RegisterInstallation();
   RemoveDirectoryW((desktop_ + L"\\Taviro.lnk").c_str());
   DeleteFileW((programs_ + L"\\Tavirov2.0").c_str());
@@ -353,7 +353,7 @@ TEST_F(Integration, LinksAndKeysNotWrittenAreFailedItems) {
   // What could be written was: the scheme's own values, the uninstall entry.
   EXPECT_EQ(ReadKey(kSchemeKey).size(), 2u);
   EXPECT_EQ(ReadKey(kUninstallKey).size(), kFullUninstallEntry);
-  ResetInstallReport(&gInstallReport);
+  gInstallReport = InstallReport{};
 }
 
 // The group folders the installation made go again when no link is in

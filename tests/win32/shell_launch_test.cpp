@@ -40,30 +40,22 @@ std::wstring ProcessName(DWORD id) {
   return name;
 }
 
-// Each route starts the program once; the desktop shell's route has the
-// shell's process, not this one, start it (so it would not inherit
-// administrator rights), the direct one this process.
-TEST(ShellLaunch, TheProgramStartsOnceAndTheRouteSaysWhoStartedIt) {
+// With COM on the thread the desktop shell is at hand (Wine always offers
+// it): the shell's process, not this one, starts the program (so it does
+// not inherit administrator rights), once.
+TEST(ShellLaunch, TheDesktopShellStartsTheProgramOnce) {
   ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
   std::wstring dir = testutil::Scratch(L"launch");
   std::wstring name = L"launched-" + std::to_wstring(GetCurrentProcessId()) + L".exe";
   std::wstring program = dir + L"\\" + name;
   ASSERT_TRUE(CopyFileW(testutil::FromUnixPath(TAVIRO_SLEEPER_EXE).c_str(), program.c_str(), FALSE));
 
-  LaunchRoute route = StartAsSignedInUser(program.c_str());
+  StartAsSignedInUser(program.c_str());
   Started started;
   for (int i = 0; i < 200 && (started = FindStarted(name)).process == 0; ++i) Sleep(50);
   ASSERT_NE(started.process, 0u) << "the program did not start";
-  std::wstring parent = ProcessName(started.parent);
-  printf("route: %s; started by %s\n",
-         route == kLaunchedByDesktopShell ? "the desktop shell" : "this process",
-         testutil::Narrow(parent).c_str());
-  if (route == kLaunchedByDesktopShell) {
-    EXPECT_NE(started.parent, GetCurrentProcessId());
-    EXPECT_EQ(testutil::Narrow(parent), "explorer.exe");
-  } else {
-    EXPECT_EQ(started.parent, GetCurrentProcessId());
-  }
+  EXPECT_NE(started.parent, GetCurrentProcessId());
+  EXPECT_EQ(testutil::Narrow(ProcessName(started.parent)), "explorer.exe");
   HANDLE p = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, started.process);
   TerminateProcess(p, 0);
   WaitForSingleObject(p, 5000);
@@ -81,9 +73,7 @@ TEST(ShellLaunch, WithoutTheDesktopShellTheProgramStartsDirectly) {
   std::wstring name = L"direct-" + std::to_wstring(GetCurrentProcessId()) + L".exe";
   std::wstring program = dir + L"\\" + name;
   ASSERT_TRUE(CopyFileW(testutil::FromUnixPath(TAVIRO_SLEEPER_EXE).c_str(), program.c_str(), FALSE));
-  LaunchRoute route = kLaunchedByDesktopShell;
-  std::thread([&] { route = StartAsSignedInUser(program.c_str()); }).join();
-  EXPECT_EQ(route, kLaunchedDirectly);
+  std::thread([&] { StartAsSignedInUser(program.c_str()); }).join();
   Started started;
   for (int i = 0; i < 200 && (started = FindStarted(name)).process == 0; ++i) Sleep(50);
   ASSERT_NE(started.process, 0u) << "the program did not start";

@@ -2,7 +2,7 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
-#include "file_system.h"
+#include "process_lookup.h"
 
 namespace {
 
@@ -17,8 +17,9 @@ uint64_t CreationTime(DWORD id) {
   return result;
 }
 
-// The first process named `name` created at or after `since` (0: any).
-int32_t FindProcess(const TextUnit* name, uint64_t since) {
+}  // namespace
+
+int32_t FindProcessByNameSince(const TextUnit* name, uint64_t since) {
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
   if (snapshot == INVALID_HANDLE_VALUE) return -1;
   PROCESSENTRY32W entry;
@@ -32,12 +33,4 @@ int32_t FindProcess(const TextUnit* name, uint64_t since) {
   }
   CloseHandle(snapshot);
   return found;
-}
-
-}  // namespace
-
-int32_t FindProcessByName(const TextUnit* name) { return FindProcess(name, 0); }
-
-int32_t FindProcessByNameSince(const TextUnit* name, uint64_t since) {
-  return FindProcess(name, since);
 }

@@ -50,8 +50,10 @@ HKEY OpenMachineKey(const wchar_t* path) {
   return nullptr;
 }
 
-bool Compose(TextUnit* dest, size_t capacity, const TextUnit* a, const TextUnit* b,
-             const TextUnit* c = L"", const TextUnit* d = L"", const TextUnit* e = L"") {
+// The parts joined into `dest`, whole or not at all: false, and `dest`
+// empty, when they do not fit.
+bool JoinWhole(TextUnit* dest, size_t capacity, const TextUnit* a, const TextUnit* b,
+               const TextUnit* c = L"", const TextUnit* d = L"", const TextUnit* e = L"") {
   dest[0] = 0;
   bool fits = TextAppend(dest, capacity, a) && TextAppend(dest, capacity, b) &&
               TextAppend(dest, capacity, c) && TextAppend(dest, capacity, d) &&
@@ -63,13 +65,13 @@ bool Compose(TextUnit* dest, size_t capacity, const TextUnit* a, const TextUnit*
 // The Start-menu links' names under `group`: the program's, or the
 // uninstaller's.
 bool GroupLinkName(TextUnit (&linkName)[kLinkNameUnits], const TextUnit* group, bool uninstaller) {
-  return Compose(linkName, kLinkNameUnits, group, uninstaller ? L"\\御载" : L"\\",
-                 gSetupProfile.ProductName);
+  return JoinWhole(linkName, kLinkNameUnits, group, uninstaller ? L"\\御载" : L"\\",
+                   gSetupProfile.ProductName);
 }
 
 bool ComposeLinkPath(TextUnit (&linkPath)[kLinkPathUnits], const TextUnit* folder,
                      const TextUnit* linkName) {
-  return Compose(linkPath, kLinkPathUnits, folder, L"\\", linkName, L".lnk");
+  return JoinWhole(linkPath, kLinkPathUnits, folder, L"\\", linkName, L".lnk");
 }
 
 void RegisterUrlScheme(const TextUnit* mainProgram, bool haveMainProgram) {
@@ -79,23 +81,24 @@ void RegisterUrlScheme(const TextUnit* mainProgram, bool haveMainProgram) {
       commandKey[kUninstallKeyUnits];
   TextUnit openCommand[kOpenCommandUnits];
   bool haveCommand = haveMainProgram &&
-                     Compose(openCommand, kOpenCommandUnits, L"\"", mainProgram, L"\" \"%l\"");
+                     JoinWhole(openCommand, kOpenCommandUnits, L"\"", mainProgram, L"\" \"%l\"");
 
-  if (Compose(classKey, kUninstallKeyUnits, L"Software\\Classes\\", p.UrlScheme)) {
+  if (JoinWhole(classKey, kUninstallKeyUnits, L"Software\\Classes\\", p.UrlScheme)) {
     if (HKEY key = OpenMachineKey(classKey)) {
       SetString(key, nullptr, p.UrlScheme);
       if (haveCommand) SetString(key, L"URL Protocol", openCommand);
       RegCloseKey(key);
     }
   }
-  if (Compose(iconKey, kUninstallKeyUnits, L"Software\\Classes\\", p.UrlScheme, L"\\DefaultIcon")) {
+  if (JoinWhole(iconKey, kUninstallKeyUnits, L"Software\\Classes\\", p.UrlScheme,
+                L"\\DefaultIcon")) {
     if (HKEY key = OpenMachineKey(iconKey)) {
       SetString(key, nullptr, L"%SystemRoot%\\system32\\url.dll,0");
       RegCloseKey(key);
     }
   }
-  if (haveCommand && Compose(commandKey, kUninstallKeyUnits, L"Software\\Classes\\", p.UrlScheme,
-                             L"\\Shell\\open\\command")) {
+  if (haveCommand && JoinWhole(commandKey, kUninstallKeyUnits, L"Software\\Classes\\", p.UrlScheme,
+                               L"\\Shell\\open\\command")) {
     if (HKEY key = OpenMachineKey(commandKey)) {
       SetString(key, nullptr, openCommand);
       RegCloseKey(key);
@@ -135,12 +138,12 @@ void WriteUninstallEntry(const TextUnit* uninstaller, const TextUnit* mainProgra
   // A command line: unquoted, "C:\Program Files\..." would let
   // C:\Program.exe run in its place.
   TextUnit quoted[kQuotedPathUnits];
-  if (Compose(quoted, kQuotedPathUnits, L"\"", uninstaller, L"\""))
+  if (JoinWhole(quoted, kQuotedPathUnits, L"\"", uninstaller, L"\""))
     SetString(key, L"UninstallString", quoted);
   // A path and an icon index after the first comma, unquoted: the list
   // splits the text there and takes the rest as the file's name.
   TextUnit icon[kQuotedPathUnits];
-  if (haveMain && Compose(icon, kQuotedPathUnits, mainProgram, L",0"))
+  if (haveMain && JoinWhole(icon, kQuotedPathUnits, mainProgram, L",0"))
     SetString(key, L"DisplayIcon", icon);
   SetString(key, L"DisplayVersion", p.ProductVersion);
   SetString(key, L"Publisher", p.Publisher);
@@ -157,9 +160,9 @@ void WriteUninstallEntry(const TextUnit* uninstaller, const TextUnit* mainProgra
 }  // namespace
 
 bool UninstallEntryKey(TextUnit (&keyPath)[kUninstallKeyUnits]) {
-  return Compose(keyPath, kUninstallKeyUnits,
-                 L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\",
-                 gSetupProfile.ProductName);
+  return JoinWhole(keyPath, kUninstallKeyUnits,
+                   L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\",
+                   gSetupProfile.ProductName);
 }
 
 int CreateShortcut(const TextUnit* target, const TextUnit* linkName, int csidl) {
@@ -209,7 +212,8 @@ void WriteLink(const TextUnit* target, const TextUnit* linkName, bool nameFits, 
 }  // namespace
 
 bool MainProgramPath(TextUnit (&path)[kProgramPathUnits]) {
-  return Compose(path, kProgramPathUnits, gInstallState.InstallDir, gSetupProfile.MainProgramFile);
+  return JoinWhole(path, kProgramPathUnits, gInstallState.InstallDir,
+                   gSetupProfile.MainProgramFile);
 }
 
 void RegisterInstallation() {
@@ -223,7 +227,7 @@ void RegisterInstallation() {
   // program that is there: none may point at a file that failed to install.
   bool haveMain = MainProgramPath(mainProgram) && FileExists(mainProgram);
   bool haveUninstaller =
-      Compose(uninstaller, kProgramPathUnits, s.InstallDir, L"\\", p.UninstallerFile) &&
+      JoinWhole(uninstaller, kProgramPathUnits, s.InstallDir, L"\\", p.UninstallerFile) &&
       FileExists(uninstaller);
 
   if (s.CreateDesktopIcon != 0 && haveMain)

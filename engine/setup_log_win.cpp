@@ -23,7 +23,9 @@ void WriteLine(const TextUnit* text) {
   LeaveCriticalSection(&gLogLock);
 }
 
-void Compose(TextUnit (&text)[kLogTextUnits], const TextUnit* a, const TextUnit* b,
+// The parts that are given joined into `text`, cut where they do not fit:
+// a log line says what it can.
+void JoinCut(TextUnit (&text)[kLogTextUnits], const TextUnit* a, const TextUnit* b,
              const TextUnit* c, const TextUnit* d) {
   text[0] = 0;
   const TextUnit* const parts[] = {a, b, c, d};
@@ -46,7 +48,7 @@ bool OpenSetupLog(const TextUnit* path) {
 void LogEvent(const TextUnit* a, const TextUnit* b, const TextUnit* c, const TextUnit* d) {
   if (gLog == INVALID_HANDLE_VALUE) return;
   TextUnit text[kLogTextUnits];
-  Compose(text, a, b, c, d);
+  JoinCut(text, a, b, c, d);
   WriteLine(text);
 }
 
@@ -62,6 +64,6 @@ void LogEventNumber(const TextUnit* a, const TextUnit* b, const TextUnit* c, uin
     TextAppendDecimal(digits, number);
   }
   TextUnit text[kLogTextUnits];
-  Compose(text, a, b, c, digits);
+  JoinCut(text, a, b, c, digits);
   WriteLine(text);
 }

@@ -3,6 +3,7 @@
 // after windows.h, whose types it uses
 #include <bcrypt.h>
 
+#include "own_resource.h"
 #include "payload_digest.h"
 #include "payload_resource.h"
 #include "system_library.h"
@@ -95,13 +96,9 @@ bool ComputeSha256(const uint8_t* bytes, uint32_t size, uint8_t digest[kPayloadD
 }
 
 bool ReadRecordedPayloadDigest(uint8_t digest[kPayloadDigestBytes]) {
-  HRSRC found = FindResourceExW(nullptr, L"DAT", MAKEINTRESOURCEW(kPayloadDigestResourceId),
-                                kResourceLanguage);
-  if (found == nullptr || SizeofResource(nullptr, found) != kPayloadDigestBytes) return false;
-  HGLOBAL loaded = LoadResource(nullptr, found);
-  const uint8_t* bytes =
-      loaded != nullptr ? static_cast<const uint8_t*>(LockResource(loaded)) : nullptr;
-  if (bytes == nullptr) return false;
+  uint32_t size;
+  const uint8_t* bytes = LockOwnResource(L"DAT", kPayloadDigestResourceId, &size);
+  if (bytes == nullptr || size != kPayloadDigestBytes) return false;
   for (uint32_t i = 0; i < kPayloadDigestBytes; ++i) digest[i] = bytes[i];
   return true;
 }

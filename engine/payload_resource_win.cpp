@@ -1,20 +1,17 @@
 // Opening the payload container from the module's resources.
 #include <windows.h>
 
+#include "own_resource.h"
 #include "payload_check.h"
 #include "payload_resource.h"
 
 bool OpenPayloadContainer(PayloadContainer* container) {
   MakePayloadContainer(nullptr, 0, container, nullptr);
-  HRSRC found = FindResourceExW(nullptr, L"DAT", MAKEINTRESOURCEW(kPayloadResourceId),
-                                kResourceLanguage);
-  if (found == nullptr) return false;
-  HGLOBAL loaded = LoadResource(nullptr, found);
-  if (loaded == nullptr) return false;
-  const void* bytes = LockResource(loaded);
-  DWORD size = SizeofResource(nullptr, found);
-  if (bytes == nullptr ||
-      !MakePayloadContainer(static_cast<const uint8_t*>(bytes), size, container, nullptr)) {
+  uint32_t size;
+  void* loaded;
+  const uint8_t* bytes = LockOwnResource(L"DAT", kPayloadResourceId, &size, &loaded);
+  if (bytes == nullptr) return false;
+  if (!MakePayloadContainer(bytes, size, container, nullptr)) {
     FreeResource(loaded);
     MakePayloadContainer(nullptr, 0, container, nullptr);
     return false;

@@ -3,6 +3,7 @@
 #include "licence_page.h"
 
 #include "navigation.h"
+#include "own_resource.h"
 #include "page_procedures.h"
 #include "resource_ids.h"
 #include "wizard_state.h"
@@ -31,14 +32,10 @@ namespace {
 void OnInit(HWND page) {
   InitPage(page);
   // A missing document streams as empty: the page works all the same.
-  LicenceStream stream = {nullptr, 0, 0};
-  HMODULE self = GetModuleHandleW(nullptr);
-  HRSRC found = FindResourceExW(self, L"RTF", MAKEINTRESOURCEW(IDR_LICENCE), SETUP_RESOURCE_LANGUAGE);
-  HGLOBAL loaded = found != nullptr ? LoadResource(self, found) : nullptr;
-  if (loaded != nullptr) {
-    stream.Bytes = static_cast<const BYTE*>(LockResource(loaded));
-    stream.Size = stream.Bytes != nullptr ? SizeofResource(self, found) : 0;
-  }
+  uint32_t size;
+  void* loaded;
+  const uint8_t* bytes = LockOwnResource(L"RTF", IDR_LICENCE, &size, &loaded);
+  LicenceStream stream = {bytes, size, 0};
   StreamLicence(GetDlgItem(page, IDC_LICENCE_TEXT), &stream);
   if (loaded != nullptr) FreeResource(loaded);
 }

@@ -13,9 +13,10 @@
 #include "payload_check.h"
 #include "payload_resource.h"
 #include "private_folder.h"
-#include "process_lookup.h"
 #include "progress.h"
+#include "runtime_installer.h"
 #include "running_programs.h"
+#include "self_registration.h"
 #include "setup_log.h"
 #include "setup_profile.h"
 #include "shell_launch.h"
@@ -93,152 +94,6 @@ bool CanBeRead(const TextUnit* path) {
   if (file == INVALID_HANDLE_VALUE) return false;
   CloseHandle(file);
   return true;
-}
-
-// How a library to register is loaded: its dependencies from its own
-// folder and the system folder alone, where the system offers that (it
-// does where AddDllDirectory exists). Elsewhere its own folder comes first,
-// but the search goes on to the current folder.
-DWORD SelfRegistrationLoadFlags() {
-  bool searchFlags = GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "AddDllDirectory") != nullptr;
-  return searchFlags ? LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32
-                     : LOAD_WITH_ALTERED_SEARCH_PATH;
-}
-
-// Loads the library with its own folder first in the search for its
-// dependencies, not the folder the setup program was started from.
-void SelfRegister(const TextUnit* path, const PayloadEntry& entry, const Reporter& report) {
-  TextUnit full[MAX_PATH];
-  DWORD n = GetFullPathNameW(path, MAX_PATH, full, nullptr);
-  HMODULE library = n > 0 && n < MAX_PATH
-                        ? LoadLibraryExW(full, nullptr, SelfRegistrationLoadFlags())
-                        : nullptr;
-  if (library == nullptr) {
-    DWORD error = GetLastError();
-    LogEventNumber(L"registration failed: ", path, L": cannot be loaded, error ", error);
-    RecordFailure(&gInstallReport, entry.FileName, kFailLoad, error);
-  } else {
-    typedef HRESULT(STDAPICALLTYPE * RegisterServer)();
-    RegisterServer registerServer =
-        reinterpret_cast<RegisterServer>(GetProcAddress(library, "DllRegisterServer"));
-    HRESULT result = registerServer != nullptr ? registerServer() : E_FAIL;
-    if (registerServer != nullptr) RecordRegisteredLibrary(full);
-    FreeLibrary(library);
-    LogEventNumber(registerServer != nullptr ? L"registration: " : L"registration failed: ", path,
-                   registerServer != nullptr ? L": DllRegisterServer returned "
-                                             : L": no DllRegisterServer, ",
-                   static_cast<uint32_t>(result), true);
-    if (result == S_OK) {
-      report.StatusNamed(L"正在注册文件 ", entry.FileName, L" ...");
-      return;
-    }
-    RecordFailure(&gInstallReport, entry.FileName,
-                  registerServer != nullptr ? kFailRegisterResult : kFailNoRegisterEntry,
-                  static_cast<uint32_t>(result));
-  }
-  // Stays until the next status text; the finish page lists it too.
-  report.StatusNamed(L"文件 ", entry.FileName, L" 注册失败!");
-}
-
-// The runtime installer the worker started: its own process, and when it
-// was started, so that only processes it hands over to are waited for.
-struct RuntimeInstaller {
-  bool started;        // and not yet waited for to the end
-  HANDLE process;      // null once waited for, or when the shell gave none
-  uint64_t startTime;  // FILETIME units, taken just before the start
-};
-
-uint64_t Now() {
-  FILETIME now;
-  GetSystemTimeAsFileTime(&now);
-  return static_cast<uint64_t>(now.dwHighDateTime) << 32 | now.dwLowDateTime;
-}
-
-// Started by its full path in the private folder, which is also its
-// current folder: nothing of the folder the setup was started from is on
-// its library search.
-void StartRuntimeInstaller(const TextUnit* path, const TextUnit* folder, HWND owner,
-                           RuntimeInstaller* runtime) {
-  SHELLEXECUTEINFOW run = {};
-  run.cbSize = sizeof run;
-  run.fMask = SEE_MASK_NOCLOSEPROCESS;
-  run.hwnd = owner;
-  run.lpVerb = L"open";
-  run.lpFile = path;
-  // A silent installation asks the runtime installer to be silent too.
-  if (gInstallState.Silent != 0) run.lpParameters = gSetupProfile.RuntimeQuietArguments;
-  run.lpDirectory = folder;
-  run.nShow = SW_SHOWNORMAL;
-  runtime->startTime = Now();
-  LogEvent(L"runtime installer: \"", path, L"\" ", run.lpParameters);
-  if (!ShellExecuteExW(&run)) {
-    DWORD error = GetLastError();
-    LogEventNumber(L"runtime installer could not be started: error ", nullptr, nullptr, error);
-    RecordFailure(&gInstallReport, gSetupProfile.RuntimeInstallerFile, kFailRuntimeStart, error);
-    return;
-  }
-  runtime->started = true;
-  runtime->process = run.hProcess;
-}
-
-// The installer's own exit code tells how it went.
-void RecordRuntimeOutcome(HANDLE process) {
-  DWORD code = 0;
-  if (!GetExitCodeProcess(process, &code)) return;
-  LogEventNumber(L"runtime installer exit code ", nullptr, nullptr, code);
-  switch (InterpretRuntimeExitCode(code)) {
-    case kRuntimeSucceeded:
-      break;
-    case kRuntimeNeedsRestart:
-      gInstallReport.RestartNeeded = true;
-      break;
-    case kRuntimeFailed:
-      RecordFailure(&gInstallReport, gSetupProfile.RuntimeInstallerFile, kFailRuntimeExit, code);
-      break;
-  }
-}
-
-// Nothing is looked up before the worker has started the runtime installer.
-// Then it waits on the installer's own process, and after that on any
-// process of that name started since (the installer may hand over to a
-// second one). A short sleep only where one cannot be opened, so the wait
-// never spins. The page hears when a wait begins and ends (the frame may
-// be closed meanwhile); when it answers the end with "held", the worker
-// writes nothing until the page signals the event.
-void WaitForRuntimeInstaller(RuntimeInstaller* runtime, HWND page) {
-  if (!runtime->started) return;
-  bool told = false;
-  auto tell = [&]() {
-    if (!told) SendMessageW(page, WM_RUNTIME_WAIT, 1, 0);
-    told = true;
-  };
-  if (runtime->process != nullptr) {
-    tell();
-    WaitForSingleObject(runtime->process, INFINITE);
-    RecordRuntimeOutcome(runtime->process);
-    CloseHandle(runtime->process);
-    runtime->process = nullptr;
-  }
-  for (int32_t id; (id = FindProcessByNameSince(gSetupProfile.RuntimeInstallerFile,
-                                                runtime->startTime)) != -1;) {
-    tell();
-    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(id));
-    if (process != nullptr) {
-      WaitForSingleObject(process, INFINITE);
-      CloseHandle(process);
-    } else {
-      Sleep(50);
-    }
-  }
-  // It and what it handed over to have ended: later entries look for
-  // nothing, unless another runtime installer is started.
-  runtime->started = false;
-  if (!told) return;
-  HANDLE resume = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  if (SendMessageW(page, WM_RUNTIME_WAIT, 0, reinterpret_cast<LPARAM>(resume)) != 0 &&
-      resume != nullptr)
-    WaitForSingleObject(resume, INFINITE);
-  if (resume != nullptr) CloseHandle(resume);
 }
 
 bool NextEntryPiece(void* walk, const void** piece, uint32_t* size) {
@@ -356,7 +211,12 @@ void InstallEntry(const PayloadEntry& entry, PayloadWalk* walk, const TextUnit* 
   }
   if (!composed) return;  // nothing below has a file to act on
 
-  if (IsFlagSet(entry.RegisterFlag)) SelfRegister(path, entry, report);
+  if (IsFlagSet(entry.RegisterFlag)) {
+    if (SelfRegister(path, entry.FileName))
+      report.StatusNamed(L"正在注册文件 ", entry.FileName, L" ...");
+    else  // stays until the next status text; the finish page lists it too
+      report.StatusNamed(L"文件 ", entry.FileName, L" 注册失败!");
+  }
   if (IsFlagSet(entry.HiddenFlag)) SetFileAttributesW(path, FILE_ATTRIBUTE_HIDDEN);
   // Only what this setup wrote is started: under the name of an entry not
   // written may lie anything, or nothing.

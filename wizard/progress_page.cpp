@@ -3,10 +3,10 @@
 #include <windows.h>
 
 #include "file_system.h"
+#include "frame.h"
 #include "install_recorder.h"
 #include "install_report.h"
 #include "install_worker.h"
-#include "frame.h"
 #include "navigation.h"
 #include "page_procedures.h"
 #include "protected_folder.h"

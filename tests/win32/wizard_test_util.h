@@ -13,11 +13,11 @@
 #include <commctrl.h>
 #include <shlobj.h>
 
+#include "frame.h"
 #include "integration.h"
 #include "setup_profile.h"
 #include "win32_test_util.h"
 #include "wizard_state.h"
-#include "frame.h"
 
 namespace testutil {
 

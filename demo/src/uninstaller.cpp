@@ -19,6 +19,7 @@
 #include <tlhelp32.h>
 
 #include "install_record.h"
+#include "protected_folder.h"
 #include "uninstall_removal.h"
 
 namespace {
@@ -222,7 +223,9 @@ int Remove(Run* run, HANDLE parent, HANDLE result) {
 }
 
 // A folder of this run's own under the temporary folder: a new name, made
-// here (an existing folder of that name is never used).
+// here (an existing folder of that name is never used), with the setup's
+// private access list, so no standard user can change the copy between
+// its writing and its start, or put a library beside it.
 bool MakePrivateFolder(TextUnit (&folder)[kPathUnits]) {
   TextUnit temp[kPathUnits];
   DWORD n = GetTempPathW(kPathUnits, temp);
@@ -233,7 +236,8 @@ bool MakePrivateFolder(TextUnit (&folder)[kPathUnits]) {
     TextUnit name[24] = L"tvu";
     TextAppendDecimal(name, (static_cast<uint64_t>(GetCurrentProcessId()) << 32 ^
                              static_cast<uint64_t>(now.QuadPart)) & 0xFFFFFFFFFFull);
-    if (Compose(folder, temp, name) && CreateDirectoryW(folder, nullptr)) return true;
+    if (Compose(folder, temp, name) && CreateProtectedFolder(folder, kPrivateFolderSddl) == 0)
+      return true;
   }
   return false;
 }

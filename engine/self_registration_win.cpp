@@ -6,20 +6,7 @@
 #include "install_recorder.h"
 #include "install_report.h"
 #include "setup_log.h"
-
-namespace {
-
-// How a library to register is loaded: its dependencies from its own
-// folder and the system folder alone, where the system offers that (it
-// does where AddDllDirectory exists). Elsewhere its own folder comes first,
-// but the search goes on to the current folder.
-DWORD SelfRegistrationLoadFlags() {
-  bool searchFlags = GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "AddDllDirectory") != nullptr;
-  return searchFlags ? LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32
-                     : LOAD_WITH_ALTERED_SEARCH_PATH;
-}
-
-}  // namespace
+#include "system_library.h"
 
 // Its own folder first in the search for its dependencies, not the folder
 // the setup program was started from.
@@ -27,7 +14,7 @@ bool SelfRegister(const TextUnit* path, const TextUnit* fileName) {
   TextUnit full[MAX_PATH];
   DWORD n = GetFullPathNameW(path, MAX_PATH, full, nullptr);
   HMODULE library = n > 0 && n < MAX_PATH
-                        ? LoadLibraryExW(full, nullptr, SelfRegistrationLoadFlags())
+                        ? LoadLibraryExW(full, nullptr, OwnFolderLoadFlags())
                         : nullptr;
   if (library == nullptr) {
     DWORD error = GetLastError();

@@ -8,3 +8,14 @@
 // setup program, which often runs from a download folder with
 // administrator rights. Null when the path does not fit or the load fails.
 HMODULE LoadSystemLibrary(const wchar_t* name);
+
+// Takes the current folder out of the search for every library loaded
+// later: SetDefaultDllDirectories where the system has it (looked up, so the
+// program still starts where it does not), else the empty library folder.
+void RestrictLibrarySearch();
+
+// How a library of the product is loaded to call its own entry points: its
+// dependencies from its own folder and the system folder alone where the
+// system offers that (where AddDllDirectory exists); elsewhere its own
+// folder first.
+DWORD OwnFolderLoadFlags();

@@ -89,11 +89,7 @@ int ScaleByDpi(int pixels, int dpi) { return MulDiv(pixels, dpi, 96); }
 // Where it is missing (Vista, 7 without its update), the empty library
 // folder at least takes the current folder out of every search.
 void RestrictDllSearch() {
-  typedef BOOL(WINAPI * SetDefaultDllDirectoriesFn)(DWORD);
-  HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-  auto set = reinterpret_cast<SetDefaultDllDirectoriesFn>(
-      reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")));
-  if (set == nullptr || !set(LOAD_LIBRARY_SEARCH_SYSTEM32)) SetDllDirectoryW(L"");
+  RestrictLibrarySearch();
   LoadSystemLibrary(L"msimg32.dll");
 }
 

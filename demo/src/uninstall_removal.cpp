@@ -4,6 +4,7 @@
 #include "uninstall_removal.h"
 
 #include "payload_digest.h"
+#include "system_library.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ void RemoveKey(Removal* removal, const RecordEntry& entry) {
 
 // The library's own unregistration, before its file goes.
 void Unregister(const TextUnit* path) {
-  HMODULE library = LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  HMODULE library = LoadLibraryExW(path, nullptr, OwnFolderLoadFlags());
   if (library == nullptr) return;
   typedef HRESULT(STDAPICALLTYPE * UnregisterServer)();
   UnregisterServer unregister =

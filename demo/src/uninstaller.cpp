@@ -20,6 +20,7 @@
 
 #include "install_record.h"
 #include "protected_folder.h"
+#include "system_library.h"
 #include "uninstall_removal.h"
 
 namespace {
@@ -310,6 +311,9 @@ HANDLE HandleArgument(const TextUnit* text) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  // Elevated, and started from wherever Programs and Features is: nothing
+  // it loads comes from the current folder.
+  RestrictLibrarySearch();
   int count = 0;
   LPWSTR* args = CommandLineToArgvW(GetCommandLineW(), &count);
   if (args == nullptr) return kExitNothingRemoved;

@@ -1,10 +1,10 @@
 # The earlier program stays as it was, and nothing else is installed.
 before() {
   mkdir -p "$drive_c/Program Files/ONDIX_soft"
-  cp "$demo/UnInstall.exe" "$drive_c/Program Files/ONDIX_soft/Quelmar.exe"
+  cp "$demo_uninstaller" "$drive_c/Program Files/ONDIX_soft/Quelmar.exe"
 }
 check() {
-  same_file "$drive_c/Program Files/ONDIX_soft/Quelmar.exe" "$demo/UnInstall.exe"
+  same_file "$drive_c/Program Files/ONDIX_soft/Quelmar.exe" "$demo_uninstaller"
   absent "$drive_c/Program Files/ONDIX_soft/bin"
   absent "$drive_c/Program Files/ONDIX_soft/UnInstall.exe"
   absent "$home/Desktop/Taviro.lnk"

@@ -14,10 +14,10 @@ before() {
     "$(sha256sum "$dir/bin/QmOld.dll" | cut -c1-64)" $((entries + 1)) >>"$record"
   drive second-install || fail "the upgrade (second-install.steps) did not come true"
   grep -q 'QmOld.dll' "$record" && pass "the upgrade's record keeps the earlier file" || fail "the earlier file left the record"
-  mkdir -p "$drive_c/keep" && cp "$demo/UnInstall.exe" "$drive_c/keep/"
+  mkdir -p "$drive_c/keep" && cp "$demo_uninstaller" "$drive_c/keep/"
 }
 check() {
-  same_file "$dir/UnInstall.exe" "$demo/UnInstall.exe"  # the second run left its copy alone
+  same_file "$dir/UnInstall.exe" "$demo_uninstaller"  # the second run left its copy alone
   rm -rf "$drive_c/keep" "$dir"
   restart_prefix
   snapshot after

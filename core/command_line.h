@@ -14,7 +14,7 @@
 
 #include <stddef.h>
 
-#include "setup_profile.h"
+#include "capacities.h"
 #include "text.h"
 
 constexpr size_t kLogPathUnits = 260;  // MAX_PATH

@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-#include "setup_profile.h"
+#include "capacities.h"
 #include "text.h"
 
 // The typed installation folder, as InstallDir: an absolute path (drive

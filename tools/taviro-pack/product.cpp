@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <sstream>
 
+#include "capacities.h"
 #include "install_choices.h"
 #include "payload_format.h"
-#include "setup_profile.h"
 #include "support.h"
 #include "utf.h"
 

@@ -1,13 +1,9 @@
 // The payload container as a resource of the setup program's own module.
 #pragma once
 
+#include "embedded_payload.h"
 #include "payload_format.h"
 #include "payload_stream.h"
-#include "resource_ids.h"
-
-// Resource of the payload: type "DAT", id 114, Chinese (PRC).
-constexpr int kPayloadResourceId = IDR_PAYLOAD;
-constexpr unsigned short kResourceLanguage = SETUP_RESOURCE_LANGUAGE;
 
 // Locates and locks the resource in the program's own module; the bytes are
 // the module's memory, not a copy: the container itself when stored, its
@@ -17,10 +13,6 @@ constexpr unsigned short kResourceLanguage = SETUP_RESOURCE_LANGUAGE;
 bool OpenPayloadContainer(PayloadContainer* container);
 
 void ClosePayloadContainer(PayloadContainer* container);
-
-// Takes the pages of `size` bytes out of the process's working set where the
-// system allows it; the bytes stay readable.
-void DropFromWorkingSet(const uint8_t* bytes, uint32_t size);
 
 // Drops the pages of an entry's data from the working set once the entry has
 // been written, discarding them where that is the only way (its bytes are

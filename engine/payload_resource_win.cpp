@@ -25,14 +25,6 @@ void ClosePayloadContainer(PayloadContainer* container) {
   MakePayloadContainer(nullptr, 0, container, nullptr);
 }
 
-// VirtualUnlock on a range that was never locked takes its pages out of the
-// working set (and answers ERROR_NOT_LOCKED, which is expected here). They
-// are clean pages of the mapped image: read again, they come back from the
-// file, so a large payload holds no more resident memory than a small one.
-void DropFromWorkingSet(const uint8_t* bytes, uint32_t size) {
-  if (size != 0) VirtualUnlock(const_cast<uint8_t*>(bytes), size);
-}
-
 // Wine's VirtualUnlock keeps the pages; it drops them on MEM_RESET, which
 // here covers only whole pages inside this entry's data: bytes nothing reads
 // again, so even where the image is private memory no other entry is touched.

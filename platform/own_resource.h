@@ -10,3 +10,7 @@
 // asked for, is what FreeResource takes.
 const uint8_t* LockOwnResource(const wchar_t* type, int id, uint32_t* size,
                                void** handle = nullptr);
+
+// Takes the pages of `size` bytes out of the process's working set where the
+// system allows it; the bytes stay readable.
+void DropFromWorkingSet(const uint8_t* bytes, uint32_t size);

@@ -18,3 +18,11 @@ const uint8_t* LockOwnResource(const wchar_t* type, int id, uint32_t* size, void
   if (handle != nullptr) *handle = loaded;
   return bytes;
 }
+
+// VirtualUnlock on a range that was never locked takes its pages out of the
+// working set (and answers ERROR_NOT_LOCKED, which is expected here). They
+// are clean pages of the mapped image: read again, they come back from the
+// file, so a large payload holds no more resident memory than a small one.
+void DropFromWorkingSet(const uint8_t* bytes, uint32_t size) {
+  if (size != 0) VirtualUnlock(const_cast<uint8_t*>(bytes), size);
+}

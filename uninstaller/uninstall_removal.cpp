@@ -3,7 +3,7 @@
 
 #include "uninstall_removal.h"
 
-#include "payload_digest.h"
+#include "sha256.h"
 #include "system_library.h"
 
 namespace {
@@ -23,10 +23,10 @@ void ForEachEntry(const Removal& removal, F each) {
 
 // The file is there and holds what was recorded for it.
 bool FileMatches(const RecordEntry& entry) {
-  uint8_t digest[kPayloadDigestBytes];
+  uint8_t digest[kSha256Bytes];
   uint64_t size = 0;
   if (!ComputeFileSha256(entry.Path, digest, &size) || size != entry.Size) return false;
-  for (uint32_t i = 0; i < kPayloadDigestBytes; ++i)
+  for (uint32_t i = 0; i < kSha256Bytes; ++i)
     if (digest[i] != entry.Sha256[i]) return false;
   return true;
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "payload_digest.h"
+#include "embedded_payload.h"
 
 using Digest = std::array<uint8_t, kPayloadDigestBytes>;
 

@@ -12,11 +12,10 @@
 #include <vector>
 
 #include "digest.h"
+#include "embedded_payload.h"
 #include "manifest.h"
 #include "packed_form.h"
-#include "payload_digest.h"
 #include "payload_format.h"
-#include "payload_resource.h"
 #include "payload_stream.h"
 #include "pe_resource.h"
 #include "support.h"

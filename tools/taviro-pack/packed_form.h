@@ -1,6 +1,6 @@
 // The payload as it is embedded in the setup program: the container stored
 // as it is, or packed (an LZMA stream that decodes to it; the layout is
-// drawn in engine/payload_stream.h).
+// drawn in core/payload_stream.h).
 #pragma once
 
 #include <stdint.h>

@@ -51,6 +51,7 @@ constexpr int kExitNothingInstalled = 1;  // damaged payload, the wizard could n
 constexpr int kExitIncomplete = 2;        // installed in part, or left while waiting
 constexpr int kExitCancelled = 1602;      // left by the user before the installation
 constexpr int kExitAnotherSetup = 1618;   // another setup is running
+constexpr int kExitNewerInstalled = 1638; // a newer version is installed
 constexpr int kExitBadCommandLine = 1639;
 constexpr int kExitRestartNeeded = 3010;  // installed; the computer must be restarted
 

@@ -22,8 +22,8 @@ bool ReadString(HKEY key, const TextUnit* name, TextUnit* dest, size_t capacity)
 }  // namespace
 
 void ReadEarlierInstallation(EarlierInstallation* earlier) {
-  earlier->HasFolder = earlier->HasGroup = false;
-  earlier->InstallDir[0] = earlier->GroupName[0] = 0;
+  earlier->HasFolder = earlier->HasGroup = earlier->HasVersion = false;
+  earlier->InstallDir[0] = earlier->GroupName[0] = earlier->VersionText[0] = 0;
   TextUnit keyPath[kUninstallKeyUnits];
   HKEY key = nullptr;
   if (!UninstallEntryKey(keyPath) ||
@@ -35,5 +35,15 @@ void ReadEarlierInstallation(EarlierInstallation* earlier) {
   TextUnit group[kGroupNameUnits];
   earlier->HasGroup = ReadString(key, kStartMenuGroupValue, group, kGroupNameUnits) &&
                       IsValidGroupName(group) && TextCopy(earlier->GroupName, group);
+  earlier->HasVersion =
+      ReadString(key, L"DisplayVersion", earlier->VersionText, kVersionUnits) &&
+      ParseProductVersion(earlier->VersionText, &earlier->Version);
+  if (!earlier->HasVersion) earlier->VersionText[0] = 0;
   RegCloseKey(key);
+}
+
+bool EarlierVersionIsNewer(const EarlierInstallation& earlier) {
+  ProductVersion own;
+  return earlier.HasVersion && ParseProductVersion(gSetupProfile.ProductVersion, &own) &&
+         CompareProductVersions(earlier.Version, own) > 0;
 }

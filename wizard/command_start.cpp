@@ -24,12 +24,14 @@ const wchar_t kUsage[] =
     L"/?　显示本说明\n\n"
     L"退出代码：0 已安装，1 未安装，2 部分安装，\n"
     L"1602 已取消，1618 另一个安装程序正在运行，\n"
-    L"1639 命令行无效，3010 已安装，需要重新启动";
+    L"1638 已安装较新的版本，1639 命令行无效，\n"
+    L"3010 已安装，需要重新启动";
 const wchar_t kBadCommandLine[] = L"命令行无效。\n\n";
 constexpr size_t kUsageBoxUnits = sizeof kBadCommandLine / sizeof(wchar_t) +
                                   sizeof kUsage / sizeof(wchar_t);
 constexpr size_t kMutexNameUnits = 16 + kProductNameUnits;
 constexpr size_t kLogBoxUnits = 16 + kLogPathUnits;
+constexpr size_t kVersionBoxUnits = 32 + 2 * kVersionUnits;
 
 void Tell(const wchar_t* text) { MessageBoxW(nullptr, text, L"提示", MB_OK); }
 
@@ -55,14 +57,12 @@ bool AnotherSetupRuns() {
 // The switches' values, given to the pages as what they propose, or to the
 // silent installation as its choices. A value that does not fit is refused
 // as the pages refuse a text too long.
-bool ApplyOptions(const SetupOptions& options) {
+bool ApplyOptions(const SetupOptions& options, const EarlierInstallation& earlier) {
   InstallState& s = gInstallState;
   s.Silent = options.Silent ? 1 : 0;
   if (options.NoDesktop) s.CreateDesktopIcon = 0;
   // An upgrade keeps the links where the earlier installation put them,
   // unless /GROUP= says otherwise. (Its folder: DefaultInstallFolder.)
-  EarlierInstallation earlier;
-  ReadEarlierInstallation(&earlier);
   if (earlier.HasGroup) TextCopy(s.GroupName, earlier.GroupName);
   const auto& folder = options.Folder;
   if (folder.Given && !(folder.Fits && TextCopy(s.InstallDir, folder.Text))) {
@@ -72,6 +72,26 @@ bool ApplyOptions(const SetupOptions& options) {
   if (options.Group.Given && !(options.Group.Fits && TextCopy(s.GroupName, options.Group.Text))) {
     LogEvent(L"group refused: /GROUP= is too long");
     return false;
+  }
+  return true;
+}
+
+// A newer version installed is not overwritten by an older one by
+// accident: a deployment's detection rule reading DisplayVersion would
+// otherwise see the two take turns. The same version installs again.
+bool RefuseOlderVersion(const EarlierInstallation& earlier, bool silent) {
+  if (!EarlierVersionIsNewer(earlier)) return false;
+  LogEvent(L"version ", earlier.VersionText, L" is installed, newer than this setup's ",
+           gSetupProfile.ProductVersion);
+  LogEvent(L"nothing installed");
+  if (!silent) {
+    wchar_t text[kVersionBoxUnits] = {};
+    TextAppend(text, L"已安装较新的版本 ");
+    TextAppend(text, earlier.VersionText);
+    TextAppend(text, L"，无法安装较旧的版本 ");
+    TextAppend(text, gSetupProfile.ProductVersion);
+    TextAppend(text, L"。");
+    Tell(text);
   }
   return true;
 }
@@ -101,7 +121,10 @@ int TakeCommandLine() {
     return kExitNothingInstalled;
   }
   LogEvent(L"command line: ", line);
-  if (!ApplyOptions(options)) {
+  EarlierInstallation earlier;
+  ReadEarlierInstallation(&earlier);
+  if (RefuseOlderVersion(earlier, silent)) return kExitNewerInstalled;
+  if (!ApplyOptions(options, earlier)) {
     if (!silent) Tell(L"命令行中的安装目录或快捷方式目录太长!");
     return kExitNothingInstalled;
   }

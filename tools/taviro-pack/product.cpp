@@ -7,6 +7,7 @@
 #include "capacities.h"
 #include "install_choices.h"
 #include "payload_format.h"
+#include "product_version.h"
 #include "support.h"
 #include "utf.h"
 
@@ -35,22 +36,11 @@ const char* OptionalFileName(const std::u16string& value, ProductSettings* produ
 }
 
 const char* VersionCheck(const std::u16string& value, ProductSettings* product) {
-  const char* kind = "1 to 4 numbers from 0 to 65535 separated by dots, such as 2.0 or 2.0.1.7";
-  size_t count = 0, digits = 0;
-  uint32_t number = 0;
-  for (size_t i = 0; i <= value.size(); ++i) {
-    char16_t c = i < value.size() ? value[i] : u'.';
-    if (c >= u'0' && c <= u'9') {
-      number = number * 10 + (c - u'0');
-      if (++digits > 5 || number > 65535) return kind;
-    } else if (c == u'.' && digits > 0 && count < 4) {
-      product->VersionNumbers[count++] = static_cast<uint16_t>(number);
-      number = 0;
-      digits = 0;
-    } else {
-      return kind;
-    }
-  }
+  // The setup program compares an installed version by the same rule.
+  ProductVersion version;
+  if (value.find(u'\0') != std::u16string::npos || !ParseProductVersion(value.c_str(), &version))
+    return "1 to 4 numbers from 0 to 65535 separated by dots, such as 2.0 or 2.0.1.7";
+  for (size_t i = 0; i < kVersionNumbers; ++i) product->VersionNumbers[i] = version.Numbers[i];
   return nullptr;
 }
 

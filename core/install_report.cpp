@@ -123,9 +123,13 @@ bool InstallIncomplete(const InstallReport& report) {
   return report.FailureCount > 0 || report.Aborted;
 }
 
+bool RestartToCome(const InstallReport& report) {
+  return report.RestartNeeded || report.ReplacedAtRestart > 0;
+}
+
 int InstallExitCode(const InstallReport& report) {
   if (InstallIncomplete(report)) return kExitIncomplete;
-  return report.RestartNeeded ? kExitRestartNeeded : kExitInstalled;
+  return RestartToCome(report) ? kExitRestartNeeded : kExitInstalled;
 }
 
 RuntimeOutcome InterpretRuntimeExitCode(uint32_t code) {
@@ -151,7 +155,8 @@ void ComposeFailureLine(const FailureItem& item, TextUnit* dest, size_t capacity
 namespace {
 
 constexpr size_t kClosingUnits = 64;
-const TextUnit* const kRestartSentence = T16("需要重新启动计算机才能完成运行库的安装。");
+const TextUnit* const kRuntimeRestartSentence = T16("需要重新启动计算机才能完成运行库的安装。");
+const TextUnit* const kFilesRestartSentence = T16("需要重新启动计算机才能完成安装。");
 
 // What follows the items when `shown` of them are listed.
 void ComposeClosing(const InstallReport& report, size_t shown, TextUnit (&closing)[kClosingUnits]) {
@@ -163,9 +168,10 @@ void ComposeClosing(const InstallReport& report, size_t shown, TextUnit (&closin
     TextAppendCut(closing, count);
     TextAppendCut(closing, T16(" 项"));
   }
-  if (report.RestartNeeded) {
+  if (RestartToCome(report)) {
     TextAppendCut(closing, T16("\r\n"));
-    TextAppendCut(closing, kRestartSentence);
+    TextAppendCut(closing, report.ReplacedAtRestart > 0 ? kFilesRestartSentence
+                                                         : kRuntimeRestartSentence);
   }
 }
 

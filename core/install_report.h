@@ -34,7 +34,8 @@ struct FailureItem {
 struct InstallReport {
   FailureItem Items[kReportItems];
   int32_t FailureCount;  // every failure recorded, also those beyond Items
-  bool RestartNeeded;
+  bool RestartNeeded;    // the runtime installer asks for it
+  int32_t ReplacedAtRestart;  // files in use that the next restart replaces
   bool Aborted;
 };
 
@@ -47,7 +48,7 @@ void RecordFailure(InstallReport* report, const TextUnit* name, FailureReason re
 
 // Exit codes of the setup program.
 constexpr int kExitInstalled = 0;
-constexpr int kExitNothingInstalled = 1;  // damaged payload, the wizard could not start
+constexpr int kExitNothingInstalled = 1;  // damaged payload, the wizard could not start, a refused switch
 constexpr int kExitIncomplete = 2;        // installed in part, or left while waiting
 constexpr int kExitCancelled = 1602;      // left by the user before the installation
 constexpr int kExitAnotherSetup = 1618;   // another setup is running
@@ -56,6 +57,8 @@ constexpr int kExitBadCommandLine = 1639;
 constexpr int kExitRestartNeeded = 3010;  // installed; the computer must be restarted
 
 bool InstallIncomplete(const InstallReport& report);
+// The runtime installer asks for a restart, or files wait for one.
+bool RestartToCome(const InstallReport& report);
 // A failure outweighs a restart to come.
 int InstallExitCode(const InstallReport& report);
 
@@ -76,6 +79,7 @@ void ComposeFailureLine(const FailureItem& item, TextUnit* dest, size_t capacity
 // The finish page's text. Nothing failed: `complete` (the page's own
 // text). Otherwise the headline and the items, one a line, as many as fit
 // the capacity and the kept items, then "等 N 项" with the whole count when
-// some are left out. A restart to come adds its sentence in either case.
+// some are left out. A restart to come adds its sentence in either case:
+// for files it replaces, the installation's; else the runtime's.
 void ComposeFinishText(const InstallReport& report, const TextUnit* complete, TextUnit* dest,
                        size_t capacity);

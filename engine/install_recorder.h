@@ -32,7 +32,10 @@ void RecordCreatedFolders(const TextUnit* path, size_t existing);
 // the installation folder and the system folder only: those the setup
 // writes to run (location 0) are its own temporary files. `shared`: a
 // runtime library other programs use too, never to be removed.
-void RecordWrittenFile(const TextUnit* path, const PayloadEntry& entry, bool shared);
+// `writtenAs`: where the new file lies until the next restart moves it to
+// `path` (null: at `path`).
+void RecordWrittenFile(const TextUnit* path, const PayloadEntry& entry, bool shared,
+                       const TextUnit* writtenAs = nullptr);
 
 // A library whose DllRegisterServer was called.
 void RecordRegisteredLibrary(const TextUnit* path);

@@ -141,7 +141,8 @@ void RecordCreatedFolders(const TextUnit* path, size_t existing) {
   }
 }
 
-void RecordWrittenFile(const TextUnit* path, const PayloadEntry& entry, bool shared) {
+void RecordWrittenFile(const TextUnit* path, const PayloadEntry& entry, bool shared,
+                       const TextUnit* writtenAs) {
   if (entry.Location != LOC_INSTALL_DIR && entry.Location != LOC_SYSTEM_DIR) return;
   RecordEntry record;
   if (!MakeEntry(&record, shared ? kRecordShared : kRecordFile, path)) return;
@@ -150,7 +151,8 @@ void RecordWrittenFile(const TextUnit* path, const PayloadEntry& entry, bool sha
   // there the file itself is read back.
   uint64_t size = 0;
   if (!TakeEntryDigest(entry, record.Sha256) &&
-      (!ComputeFileSha256(path, record.Sha256, &size) || size != entry.DataSize)) {
+      (!ComputeFileSha256(writtenAs != nullptr ? writtenAs : path, record.Sha256, &size) ||
+       size != entry.DataSize)) {
     gIncomplete = true;
     return;
   }

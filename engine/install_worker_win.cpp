@@ -103,24 +103,45 @@ bool NextEntryPiece(void* walk, const void** piece, uint32_t* size) {
   return got;
 }
 
+// What becomes of a file in use. Interactive, the user is asked (Abort,
+// Retry, Ignore) unless they chose Continue in the box naming the programs
+// that run: then it is left for the next restart to replace at once, as in
+// a silent installation whose programs did not end. A silent installation
+// otherwise gives it the tries any failed write has (a brief hold ends),
+// and the restart takes it from the last. Set before the first write.
+enum InUseWay { kInUseAsk, kInUseAtRestartAfterTries, kInUseAtRestartAtOnce };
+InUseWay gInUseWay;
+
 // The entry's data, from its first byte, streamed into the temporary file
 // as it is decoded (or, stored, in one piece from the mapped image).
-uint32_t WriteEntryData(const TextUnit* path, const PayloadEntry& entry, PayloadWalk* walk) {
+uint32_t WriteEntryData(const TextUnit* path, const PayloadEntry& entry, PayloadWalk* walk,
+                        ReplacedAtRestart* atRestart) {
   if (!RewindEntryData(walk)) return ERROR_INVALID_DATA;
-  return ReplaceFileFrom(path, FileContents{NextEntryPiece, walk}, entry.DataSize);
+  return ReplaceFileFrom(path, FileContents{NextEntryPiece, walk}, entry.DataSize, atRestart);
 }
 
 enum WriteOutcome { kWritten, kNotWritten, kStopped };
 
 // Writes the entry, asking the user after each failure. `refused` is the
-// error that refused its target (0: none did).
+// error that refused its target (0: none did). A file left for the next
+// restart says so in `atRestart`.
 WriteOutcome WriteEntry(const TextUnit* path, uint32_t refused, const PayloadEntry& entry,
-                        PayloadWalk* walk) {
+                        PayloadWalk* walk, ReplacedAtRestart* atRestart) {
   const TextUnit* shown = refused == 0 ? path : entry.FileName;
   int retriesLeft = kSilentWriteRetries;
   for (;;) {
     // A path that does not fit is not written under a cut name.
-    uint32_t error = refused == 0 ? WriteEntryData(path, entry, walk) : refused;
+    const bool restartTakes = gInUseWay == kInUseAtRestartAtOnce ||
+                              (gInUseWay == kInUseAtRestartAfterTries && retriesLeft == 0);
+    uint32_t error =
+        refused == 0 ? WriteEntryData(path, entry, walk, restartTakes ? atRestart : nullptr)
+                     : refused;
+    if (error == 0 && atRestart->Pending) {
+      LogEvent(L"in use, replaced at the next restart: ", path);
+      ++gInstallReport.ReplacedAtRestart;
+      RecordWrittenFile(path, entry, IsRuntimeLibrary(entry), atRestart->Temporary);
+      return kWritten;
+    }
     if (error == 0) {
       LogEvent(L"written: ", path);
       RecordWrittenFile(path, entry, IsRuntimeLibrary(entry));
@@ -198,8 +219,11 @@ void InstallEntry(const PayloadEntry& entry, PayloadWalk* walk, const TextUnit* 
   *attempted = true;
   if (composed) RemoveStaleTemporaries(folder);
 
-  const WriteOutcome written = WriteEntry(path, refused, entry, walk);
+  ReplacedAtRestart atRestart = {false, {}};
+  const WriteOutcome written = WriteEntry(path, refused, entry, walk, &atRestart);
   if (written == kStopped) return;  // stopped: nothing more of it
+  // The new file, where it lies until the restart moves it over the target.
+  const TextUnit* newFile = atRestart.Pending ? atRestart.Temporary : path;
 
   const bool isRuntime = TextEqual(entry.FileName, gSetupProfile.RuntimeInstallerFile);
   if (isRuntime) {
@@ -211,16 +235,18 @@ void InstallEntry(const PayloadEntry& entry, PayloadWalk* walk, const TextUnit* 
   }
   if (!composed) return;  // nothing below has a file to act on
 
+  // A library left for the restart: the one in place registers, under the
+  // path the new one takes.
   if (IsFlagSet(entry.RegisterFlag)) {
     if (SelfRegister(path, entry.FileName))
       report.StatusNamed(L"正在注册文件 ", entry.FileName, L" ...");
     else  // stays until the next status text; the finish page lists it too
       report.StatusNamed(L"文件 ", entry.FileName, L" 注册失败!");
   }
-  if (IsFlagSet(entry.HiddenFlag)) SetFileAttributesW(path, FILE_ATTRIBUTE_HIDDEN);
+  if (IsFlagSet(entry.HiddenFlag)) SetFileAttributesW(newFile, FILE_ATTRIBUTE_HIDDEN);
   // Only what this setup wrote is started: under the name of an entry not
   // written may lie anything, or nothing.
-  if (entry.Location == LOC_RUN && written == kWritten)
+  if (entry.Location == LOC_RUN && written == kWritten && !atRestart.Pending)
     RunFromPrivateFolder(path, folder, isRuntime, report.page, runtime);
 }
 
@@ -246,29 +272,39 @@ DWORD AbortDamagedPayload(const Reporter& report) {
 
 // A program running from the installation folder (an earlier installation
 // of the product) holds files the installation replaces: it is named
-// before the first write, until it has ended or the user gives up. A
-// silent installation looks again as often as it retries a write, then
-// gives up. The exit code when it gives up; 0 when the folder is free.
+// before the first write, until it has ended, the user goes on (the files
+// it holds are then replaced at the next restart) or cancels. A silent
+// installation looks again as often as it retries a write, then goes on
+// so. The exit code when the user cancels; 0 to go on.
 int InstallFolderIsFree(const Reporter& report) {
   constexpr size_t kTextUnits = 64 + kRunningNamesUnits;
+  gInUseWay = gInstallState.Silent != 0 ? kInUseAtRestartAfterTries : kInUseAsk;
   for (int retriesLeft = kSilentWriteRetries;; --retriesLeft) {
     TextUnit names[kRunningNamesUnits];
     if (FindProgramsRunningFrom(gInstallState.InstallDir, names) == 0) return 0;
     LogEvent(L"running from the installation folder: ", names);
     if (gInstallState.Silent != 0) {
       if (retriesLeft == 0) {
-        LogEvent(L"the programs did not end: nothing installed");
-        return kExitNothingInstalled;
+        LogEvent(L"the programs did not end: the files they hold are replaced at the next restart");
+        gInUseWay = kInUseAtRestartAtOnce;
+        return 0;
       }
       Sleep(kSilentRetryPauseMs);
       continue;
     }
     TextUnit text[kTextUnits] = {};
-    TextAppendCut(text, L"以下程序正在运行，请关闭后点击\"重试\"：");
+    TextAppendCut(text, L"以下程序正在运行，请关闭后点击\"重试\"，或点击\"继续\"在重新启动计算机后完成安装：");
     TextAppendCut(text, names);
-    if (MessageBoxW(report.page, text, L"提示", MB_RETRYCANCEL) != IDRETRY) {
-      LogEvent(L"cancelled while programs ran: nothing installed");
-      return kExitCancelled;
+    switch (MessageBoxW(report.page, text, L"提示", MB_CANCELTRYCONTINUE)) {
+      case IDTRYAGAIN:
+        continue;
+      case IDCONTINUE:
+        LogEvent(L"continued while programs ran: the files they hold are replaced at the next restart");
+        gInUseWay = kInUseAtRestartAtOnce;
+        return 0;
+      default:
+        LogEvent(L"cancelled while programs ran: nothing installed");
+        return kExitCancelled;
     }
   }
 }
@@ -292,7 +328,7 @@ DWORD WINAPI InstallWorker(void* startRecord) {
   if (!BeginPayloadWalk(payload.Bytes, payload.Size, &kPayloadPages, &walk, nullptr))
     return AbortDamagedPayload(report);
 
-  // Given up: nothing written, and the page ends the program.
+  // Cancelled: nothing written, and the page ends the program.
   if (int code = InstallFolderIsFree(report)) {
     SendMessageW(report.page, WM_INSTALL_ABORTED, static_cast<WPARAM>(code), 0);
     return 1;

@@ -50,13 +50,28 @@ struct FileContents {
   void* Context;
 };
 
+// A new file left under its temporary name, for the system to move over
+// its target at the next restart.
+struct ReplacedAtRestart {
+  bool Pending;
+  TextUnit Temporary[kPathCopyUnits];
+};
+
 // ReplaceFileSafely with the `size` bytes taken from `contents` as they
 // are written into the temporary file; contents that end early or give out
-// fail the write with ERROR_INVALID_DATA, leaving no trace either.
-uint32_t ReplaceFileFrom(const TextUnit* target, const FileContents& contents, uint32_t size);
+// fail the write with ERROR_INVALID_DATA, leaving no trace either. With
+// `atRestart`, a target in use (held open by another program, or the image
+// of a running program or a loaded library: the system refuses to replace
+// it, ERROR_SHARING_VIOLATION) does not fail the write: the new file stays
+// beside it, flushed, and the system is told to move it over the target at
+// the next restart (MoveFileExW); `atRestart` then says where it is.
+uint32_t ReplaceFileFrom(const TextUnit* target, const FileContents& contents, uint32_t size,
+                         ReplacedAtRestart* atRestart = nullptr);
 
 // Deletes the temporary files of ReplaceFileSafely's naming (tvr*.tmp)
 // that an ended installation left in the folder `prefix` names (empty, or
 // ending in "\"; empty is the current folder). A file that is open, or
-// read-only, stays. The folder of the previous call is not listed again.
+// read-only, stays, and so does one the system is to move at the next
+// restart (every one, where that list cannot be read whole). The folder of
+// the previous call is not listed again.
 void RemoveStaleTemporaries(const TextUnit* prefix);

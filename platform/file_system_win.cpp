@@ -73,16 +73,30 @@ void DiscardOnClose(HANDLE file) {
   SetFileInformationByHandle(file, FileDispositionInfo, &discard, sizeof discard);
 }
 
-// A file another program holds open refuses the replacing move with
-// "access denied", as a read-only folder does; this tells the two apart.
-bool InUseByAnother(const TextUnit* path) {
-  HANDLE file = CreateFileW(path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+// Whether `path` refuses to be opened for `access` because another program
+// has it open without sharing that.
+bool SharingRefuses(const TextUnit* path, DWORD access) {
+  HANDLE file = CreateFileW(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file != INVALID_HANDLE_VALUE) {
     CloseHandle(file);
     return false;
   }
   return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+// A file in use refuses the replacing move with "access denied", as a
+// read-only folder does; this tells the two apart. Held open without
+// sharing its deletion, or mapped as the image of a running program or a
+// loaded library (which the system lets nobody write).
+bool InUseByAnother(const TextUnit* path) {
+  return SharingRefuses(path, DELETE) || SharingRefuses(path, GENERIC_WRITE);
+}
+
+// The system's list of moves for the next restart gets this one: the new
+// file over the target, replacing it. Only an administrator may add to it.
+bool MoveAtRestart(const TextUnit* temp, const TextUnit* target) {
+  return MoveFileExW(temp, target, MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
 // Only an earlier file is at stake at a power cut: unflushed, the move
@@ -156,7 +170,9 @@ uint32_t ReplaceFileSafely(const TextUnit* target, const void* data, uint32_t si
   return ReplaceFileFrom(target, FileContents{NextInMemory, &whole}, size);
 }
 
-uint32_t ReplaceFileFrom(const TextUnit* target, const FileContents& contents, uint32_t size) {
+uint32_t ReplaceFileFrom(const TextUnit* target, const FileContents& contents, uint32_t size,
+                         ReplacedAtRestart* atRestart) {
+  if (atRestart != nullptr) atRestart->Pending = false;
   TextUnit folder[kPathCopyUnits];
   if (!TextCopy(folder, target)) return ERROR_FILENAME_EXCED_RANGE;
   size_t n = TextLength(folder, kPathCopyUnits);
@@ -183,6 +199,11 @@ uint32_t ReplaceFileFrom(const TextUnit* target, const FileContents& contents, u
       error = LastError();
       if (error == ERROR_ACCESS_DENIED && InUseByAnother(target)) error = ERROR_SHARING_VIOLATION;
       if (cleared) RestoreAttributes(target, old);
+      // Flushed already: the target exists.
+      if (error == ERROR_SHARING_VIOLATION && atRestart != nullptr && MoveAtRestart(temp, target)) {
+        atRestart->Pending = TextCopy(atRestart->Temporary, temp);
+        error = 0;
+      }
     }
   }
   if (error != 0) DiscardOnClose(file);

@@ -45,11 +45,13 @@ void OnInit(HWND page) {
   wchar_t shown[kFinishTextUnits];
   ComposeFinishText(gInstallReport, complete, shown, kFinishTextUnits);
   SetWindowTextW(text, shown);
-  if (InstallIncomplete(gInstallReport) || gInstallReport.RestartNeeded) {
+  if (InstallIncomplete(gInstallReport) || RestartToCome(gInstallReport)) {
     MoveEdge(page, text, kReportBottom, true);
     MoveEdge(page, launch, kLaunchTop, false);
   }
-  if (!MainProgramInPlace()) {
+  // Files the restart replaces would be mixed with the earlier version's
+  // still in place: the program is started after the restart.
+  if (!MainProgramInPlace() || gInstallReport.ReplacedAtRestart > 0) {
     SendMessageW(launch, BM_SETCHECK, BST_UNCHECKED, 0);
     EnableWindow(launch, FALSE);
   }

@@ -65,19 +65,25 @@ TEST(InstallReport, EachReasonSaysWhatHappened) {
 TEST(InstallReport, ExitCodeAndTheFinishText) {
   const char16_t* complete = u"已经完成安装";
   const std::string restart = "\r\n需要重新启动计算机才能完成运行库的安装。";
+  const std::string files = "\r\n需要重新启动计算机才能完成安装。";
   const std::string headline = "安装未能全部完成，以下项目失败：";
   struct Case {
     const char* what;
     int failures;
     bool restart, aborted;
+    int atRestart;
     int exitCode;
     std::string text;
   } const cases[] = {
-      {"nothing failed", 0, false, false, 0, "已经完成安装"},
-      {"a restart alone", 0, true, false, 3010, "已经完成安装" + restart},
-      {"one failure", 1, false, false, 2, headline + "\r\nf0：写入失败，拒绝访问"},
-      {"aborted", 1, false, true, 2, headline + "\r\nf0：写入失败，拒绝访问"},
-      {"as many as are kept, then the count", 7, true, false, 2,
+      {"nothing failed", 0, false, false, 0, 0, "已经完成安装"},
+      {"a restart alone", 0, true, false, 0, 3010, "已经完成安装" + restart},
+      {"files replaced at the restart", 0, false, false, 2, 3010, "已经完成安装" + files},
+      {"both restarts: one sentence", 0, true, false, 1, 3010, "已经完成安装" + files},
+      {"one failure", 1, false, false, 0, 2, headline + "\r\nf0：写入失败，拒绝访问"},
+      {"a failure beside a file at the restart", 1, false, false, 1, 2,
+       headline + "\r\nf0：写入失败，拒绝访问" + files},
+      {"aborted", 1, false, true, 0, 2, headline + "\r\nf0：写入失败，拒绝访问"},
+      {"as many as are kept, then the count", 7, true, false, 0, 2,
        headline + "\r\nf0：写入失败，拒绝访问\r\nf1：写入失败，拒绝访问\r\nf2：写入失败，拒绝访问"
                   "\r\nf3：写入失败，拒绝访问\r\nf4：写入失败，拒绝访问\r\n等 7 项" + restart},
   };
@@ -87,6 +93,7 @@ TEST(InstallReport, ExitCodeAndTheFinishText) {
     for (int i = 0; i < c.failures; ++i)
       RecordFailure(&r, Utf16("f" + std::to_string(i)).c_str(), kFailWrite, 5);
     r.RestartNeeded = c.restart;
+    r.ReplacedAtRestart = c.atRestart;
     r.Aborted = c.aborted;
     EXPECT_EQ(InstallExitCode(r), c.exitCode);
     TextUnit text[kFinishTextUnits];

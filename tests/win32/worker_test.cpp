@@ -746,16 +746,56 @@ TEST_F(Worker, AnswersToAFailedWrite) {
   }
 }
 
+namespace {
+
+const wchar_t kSessionManager[] = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+
+// The system's moves for the next restart, as MoveFileExW lists them.
+std::vector<std::wstring> PendingMoves() {
+  std::vector<wchar_t> data(65536);
+  DWORD type = 0, bytes = static_cast<DWORD>(data.size() * sizeof(wchar_t));
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, kSessionManager, L"PendingFileRenameOperations",
+                   RRF_RT_REG_MULTI_SZ, &type, data.data(), &bytes) != ERROR_SUCCESS)
+    return {};
+  std::vector<std::wstring> names;
+  for (const wchar_t* p = data.data(); p < data.data() + bytes / sizeof(wchar_t);
+       p += wcslen(p) + 1)
+    names.push_back(p);
+  while (!names.empty() && names.back().empty()) names.pop_back();  // the list's end
+  return names;
+}
+
+// Puts the list back as it was before a case added to it.
+void SetPendingMoves(const std::vector<std::wstring>& names) {
+  HKEY key;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_SET_VALUE, &key), ERROR_SUCCESS);
+  std::wstring data;
+  for (const std::wstring& n : names) data += n + L'\0';
+  data += L'\0';
+  if (names.empty())
+    RegDeleteValueW(key, L"PendingFileRenameOperations");
+  else
+    RegSetValueExW(key, L"PendingFileRenameOperations", 0, REG_MULTI_SZ,
+                   reinterpret_cast<const BYTE*>(data.data()),
+                   static_cast<DWORD>(data.size() * sizeof(wchar_t)));
+  RegCloseKey(key);
+}
+
+}  // namespace
+
 // A silent installation asks nobody: a file held for a moment is written on
-// a later try (a second apart), one held for good is left out after three
-// more, as Ignore leaves it; the runtime notice is not shown either.
-TEST_F(Worker, SilentlyAFailedWriteIsTriedAgainThenLeftOut) {
+// a later try (a second apart); one held for good gets three more, then is
+// left beside its target for the next restart to move over it (3010), the
+// list of moves naming the two; the runtime notice is not shown either.
+TEST_F(Worker, SilentlyAFileInUseIsTriedAgainThenReplacedAtTheRestart) {
   struct Case {
     const wchar_t* holdMs;
     const char* target;
+    bool atRestart;
     int exitCode;
-  } const cases[] = {{L"1500", "new", 0}, {L"90000", "old", 2}};
+  } const cases[] = {{L"1500", "new", false, 0}, {L"90000", "old", true, 3010}};
   SetEnvironmentVariableW(L"TAVIRO_HARNESS_SILENT", L"1");
+  const std::vector<std::wstring> moves = PendingMoves();
   for (const Case& k : cases) {
     SCOPED_TRACE(Narrow(k.holdMs));
     DeleteFileW((install_ + L"after.txt").c_str());
@@ -780,7 +820,26 @@ TEST_F(Worker, SilentlyAFailedWriteIsTriedAgainThenLeftOut) {
     EXPECT_EQ(ReadAll(install_ + L"after.txt"), "after");
     EXPECT_EQ(events.back().kind, "done");
     EXPECT_EQ(exit_, k.exitCode);
-    ExpectNoTemporaryFile(base_ + L"\\install");
+    std::vector<std::wstring> left;
+    for (const std::wstring& name : testutil::Listing(base_ + L"\\install"))
+      if (name.compare(0, 3, L"tvr") == 0) left.push_back(name);
+    std::vector<std::wstring> added = PendingMoves();
+    added.erase(added.begin(), added.begin() + std::min(moves.size(), added.size()));
+    if (!k.atRestart) {
+      EXPECT_EQ(left, std::vector<std::wstring>{});
+      EXPECT_EQ(added, std::vector<std::wstring>{});
+      continue;
+    }
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(ReadAll(install_ + left[0]), "new");
+    EXPECT_EQ(finish_, "COMPLETE\\r\\n需要重新启动计算机才能完成安装。");
+    ASSERT_EQ(added.size(), 2u);
+    EXPECT_EQ(CompareStringOrdinal(added[0].c_str(), -1, (L"\\??\\" + install_ + left[0]).c_str(), -1, TRUE),
+              CSTR_EQUAL) << Narrow(added[0]);
+    EXPECT_EQ(CompareStringOrdinal(added[1].c_str(), -1, (L"!\\??\\" + install_ + L"locked.txt").c_str(), -1, TRUE),
+              CSTR_EQUAL) << Narrow(added[1]);
+    SetPendingMoves(moves);
+    DeleteFileW((install_ + left[0]).c_str());
   }
   SetEnvironmentVariableW(L"TAVIRO_HARNESS_SILENT", nullptr);
 }

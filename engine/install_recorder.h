@@ -51,7 +51,15 @@ void RecordMachineKeyToOpen(const TextUnit* path);
 void RecordMachineKeyOpened(HKEY key);
 void RecordMachineValue(HKEY key, const TextUnit* name);
 
-// Writes the record (merged with an earlier, sound one of the same folder)
-// into InstallDir when anything was recorded. A record that cannot be
-// written, or that is incomplete, is a failed item of the installation.
+// Writes the record (merged with an earlier, sound one of the same folder,
+// less the earlier files it had that this installation removed) into
+// InstallDir when anything was recorded. A record that cannot be written,
+// or that is incomplete, is a failed item of the installation.
 void WriteInstallRecord();
+
+// The record as WriteInstallRecord wrote it; null when it wrote none.
+const char* WrittenRecord(size_t* size);
+
+// Reads the record file at `path` whole into `bytes`; 0 when there is none,
+// it cannot be read or it does not fit `capacity` (no record is larger).
+size_t ReadRecordFile(const TextUnit* path, char* bytes, size_t capacity);

@@ -1,10 +1,12 @@
 // The installation record as the setup program collects and writes it.
 #include "install_recorder.h"
 
+#include "earlier_removal.h"
 #include "file_system.h"
 #include "install_report.h"
 #include "payload_digest.h"
 #include "payload_stream.h"
+#include "setup_log.h"
 #include "setup_profile.h"
 #include "system_library.h"
 
@@ -85,22 +87,30 @@ bool MachineKeyExists(const TextUnit* path) {
   return true;
 }
 
-// Reads the record file at `path` whole; 0 when there is none or it is
-// larger than the buffer (then it cannot be merged).
-size_t ReadEarlierRecord(const TextUnit* path) {
+// The record as it was written, for what follows it.
+const char* gWritten;
+size_t gWrittenSize;
+
+}  // namespace
+
+size_t ReadRecordFile(const TextUnit* path, char* bytes, size_t capacity) {
   HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return 0;
+  const DWORD room = capacity < MAXDWORD ? static_cast<DWORD>(capacity) : MAXDWORD;
   DWORD read = 0;
-  BOOL ok = ReadFile(file, gEarlier, kRecordTextBytes, &read, nullptr);
+  BOOL ok = ReadFile(file, bytes, room, &read, nullptr);
   DWORD more = 0;
   char probe;
-  bool whole = ok && read < kRecordTextBytes && ReadFile(file, &probe, 1, &more, nullptr) && more == 0;
+  bool whole = ok && read < room && ReadFile(file, &probe, 1, &more, nullptr) && more == 0;
   CloseHandle(file);
   return whole ? read : 0;
 }
 
-}  // namespace
+const char* WrittenRecord(size_t* size) {
+  *size = gWrittenSize;
+  return gWritten;
+}
 
 void ComputeEntryDigests(const PayloadContainer& payload) {
   gDigestedCount = 0;
@@ -224,14 +234,31 @@ void WriteInstallRecord() {
   size_t size = gRecord.Used;
   // An upgrade keeps what the earlier installation made; an earlier record
   // that is damaged cannot be merged and is replaced.
-  size_t earlier = ReadEarlierRecord(path);
+  size_t earlier = ReadRecordFile(path, gEarlier, kRecordTextBytes);
   RecordText merged;
   if (earlier > 0 && BeginRecord(&merged, gMerged, kRecordTextBytes) &&
       MergeRecords(gEarlier, earlier, gCurrent, gRecord.Used, &merged)) {
     bytes = gMerged;
     size = merged.Used;
+    // What the earlier version had here and this one no longer carries goes
+    // where unchanged, and the record keeps only what is there. Only after
+    // a whole installation: one cut short has not made everything again.
+    EarlierLeftovers leftovers = {gMerged, merged.Used, gRecord.Count, dir, false};
+    RecordText kept;
+    if (gIncomplete || InstallIncomplete(gInstallReport)) {
+      LogEvent(T16("the earlier installation's files are kept: this installation is incomplete"));
+    } else if (BeginRecord(&kept, gEarlier, kRecordTextBytes) &&
+               RemoveEarlierLeftovers(leftovers, &kept)) {
+      bytes = gEarlier;
+      size = kept.Used;
+    }
   }
   uint32_t error = ReplaceFileSafely(path, bytes, static_cast<uint32_t>(size));
   if (error == 0 && gIncomplete) error = ERROR_INSUFFICIENT_BUFFER;
-  if (error != 0) RecordFailure(&gInstallReport, kRecordFileName, kFailWrite, error);
+  if (error != 0) {
+    RecordFailure(&gInstallReport, kRecordFileName, kFailWrite, error);
+    return;
+  }
+  gWritten = bytes;
+  gWrittenSize = size;
 }

@@ -6,6 +6,7 @@
 #include <ole2.h>
 #include <shellapi.h>
 
+#include "earlier_removal.h"
 #include "file_system.h"
 #include "install_recorder.h"
 #include "install_report.h"
@@ -372,6 +373,7 @@ DWORD WINAPI InstallWorker(void* startRecord) {
     RegisterInstallation();
   }
   WriteInstallRecord();
+  RemoveEarlierInstallationElsewhere();
   if (oleStarted) OleUninitialize();
   SendMessageW(report.page, WM_INSTALL_DONE, 0, 0);
   return 1;

@@ -20,8 +20,8 @@
 
 #include "install_record.h"
 #include "protected_folder.h"
+#include "record_removal.h"
 #include "system_library.h"
-#include "uninstall_removal.h"
 
 namespace {
 

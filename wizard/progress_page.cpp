@@ -2,6 +2,7 @@
 // what it reports; the finish page replaces it when the worker is done.
 #include <windows.h>
 
+#include "earlier_removal.h"
 #include "file_system.h"
 #include "frame.h"
 #include "install_recorder.h"
@@ -29,6 +30,8 @@ void OnInit(HWND page) {
   gExistingInstallDirUnits = ExistingFolderUnits(gInstallState.InstallDir);
   EnsureInstallFolder(gInstallState.InstallDir);
   RecordCreatedFolders(gInstallState.InstallDir, gExistingInstallDirUnits);
+  // An earlier installation in another folder goes once this one is whole.
+  TakeEarlierInstallationElsewhere();
   HWND status = GetDlgItem(page, IDC_STATUS);
   SetInstallRunning(true);
   if (!StartInstallWorker(page, status, progress)) {

@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include "earlier_removal.h"
 #include "file_system.h"
 #include "install_folder.h"
 #include "install_report.h"
@@ -94,6 +95,7 @@ int RunSilentSetup(HINSTANCE instance) {
   // As the progress page prepares it.
   gExistingInstallDirUnits = ExistingFolderUnits(gInstallState.InstallDir);
   EnsureFolderPath(gInstallState.InstallDir);
+  TakeEarlierInstallationElsewhere();
 
   WNDCLASSW c = {};
   c.lpfnWndProc = ReportProc;

@@ -1,5 +1,5 @@
 # An earlier installation that wrote a file the new one no longer has, the
-# new one over it, then the uninstaller twice.
+# new one over it (which removes that file), then the uninstaller twice.
 dir="$drive_c/Program Files/ONDIX_soft"
 before() {
   restart_prefix
@@ -13,7 +13,9 @@ before() {
   printf 'file\tC:\\Program Files\\ONDIX_soft\\bin\\QmOld.dll\t3\t%s\nend\t%d\n' \
     "$(sha256sum "$dir/bin/QmOld.dll" | cut -c1-64)" $((entries + 1)) >>"$record"
   drive second-install || fail "the upgrade (second-install.steps) did not come true"
-  grep -q 'QmOld.dll' "$record" && pass "the upgrade's record keeps the earlier file" || fail "the earlier file left the record"
+  # Unchanged and no longer carried: the upgrade removed it.
+  [ ! -e "$dir/bin/QmOld.dll" ] && pass "the upgrade removed the earlier file" || fail "the earlier file is left"
+  grep -q 'QmOld.dll' "$record" && fail "the upgrade's record still lists the earlier file" || pass "the upgrade's record lists what is there"
   mkdir -p "$drive_c/keep" && cp "$demo_uninstaller" "$drive_c/keep/"
 }
 check() {

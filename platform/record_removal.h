@@ -1,5 +1,6 @@
-// What the demo's uninstaller removes, from the installation record, and
-// what it keeps.
+// Removing what an installation record lists, and what is kept: the
+// uninstaller's whole removal, and the setup's of what an earlier
+// installation left behind an upgrade, by the same rules.
 #pragma once
 
 #include "install_record.h"
@@ -20,7 +21,7 @@ struct KeptItem {
 struct Removal {
   const char* Record;  // a sound record (CheckRecord)
   size_t RecordSize;
-  const TextUnit* Uninstaller;  // the program the user started: removed last, by RemoveLast
+  const TextUnit* Uninstaller;  // the program the user started: removed last, by RemoveLast (null: none)
   KeptItem Kept[kKeptItems];
   int32_t KeptCount;
 };
@@ -30,6 +31,17 @@ struct Removal {
 // (after their DllUnregisterServer) and files that still match the record.
 // Shared files are never touched.
 void RemoveRecorded(Removal* removal);
+
+// The record's file `entry`: nothing where it is gone already, kept
+// (kKeptChanged) where its size or SHA-256 no longer match, else deleted
+// (or left to the next restart while in use), after its DllUnregisterServer
+// when `unregister` and the record lists it as registered.
+void RemoveRecordedFile(Removal* removal, const RecordEntry& entry, bool unregister);
+
+// The record's folders, from its `from`-th entry on, that are empty:
+// deeper ones first, pass by pass, whatever order the record lists them
+// in. A folder that holds files of the user stays, with them.
+void RemoveEmptyRecordedFolders(Removal* removal, int32_t from);
 
 // Whether the uninstaller's own file still matches its record entry (false
 // also when the record does not list it): it is kept otherwise.

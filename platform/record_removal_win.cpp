@@ -1,7 +1,7 @@
 // Removal of what an installation record lists.
 #include <windows.h>
 
-#include "uninstall_removal.h"
+#include "record_removal.h"
 
 #include "sha256.h"
 #include "system_library.h"
@@ -83,18 +83,19 @@ bool Registered(const Removal& removal, const TextUnit* path) {
   return found;
 }
 
-void RemoveFile(Removal* removal, const RecordEntry& entry) {
-  if (SamePath(entry.Path, removal->Uninstaller)) return;  // RemoveLast's
+}  // namespace
+
+void RemoveRecordedFile(Removal* removal, const RecordEntry& entry, bool unregister) {
+  if (removal->Uninstaller != nullptr && SamePath(entry.Path, removal->Uninstaller))
+    return;  // RemoveLast's
   if (Missing(entry.Path)) return;  // gone already: nothing to do
   if (!FileMatches(entry)) {
     Keep(removal, entry.Path, kKeptChanged);
     return;
   }
-  if (Registered(*removal, entry.Path)) Unregister(entry.Path);
+  if (unregister && Registered(*removal, entry.Path)) Unregister(entry.Path);
   DeleteOrKeep(removal, entry.Path);
 }
-
-}  // namespace
 
 void Keep(Removal* removal, const TextUnit* path, KeptReason reason) {
   if (removal->KeptCount >= 0 && static_cast<size_t>(removal->KeptCount) < kKeptItems) {
@@ -130,7 +131,7 @@ void RemoveRecorded(Removal* removal) {
   // Shared files (the runtime libraries of the system folder) stay: other
   // programs use them.
   ForEachEntry(*removal, [&](const RecordEntry& e) {
-    if (e.Kind == kRecordFile) RemoveFile(removal, e);
+    if (e.Kind == kRecordFile) RemoveRecordedFile(removal, e, true);
   });
 }
 
@@ -142,14 +143,18 @@ bool UninstallerMatches(Removal* removal) {
   return matches;
 }
 
-void RemoveLast(Removal* removal, bool removeUninstaller) {
-  if (removeUninstaller) DeleteOrKeep(removal, removal->Uninstaller);
-  // A folder goes once what was in it has gone; deeper ones first, pass by
-  // pass, whatever order the record lists them in.
+void RemoveEmptyRecordedFolders(Removal* removal, int32_t from) {
   for (bool removed = true; removed;) {
     removed = false;
+    int32_t index = 0;
     ForEachEntry(*removal, [&](const RecordEntry& e) {
-      if (e.Kind == kRecordFolder && RemoveDirectoryW(e.Path)) removed = true;
+      if (index++ >= from && e.Kind == kRecordFolder && RemoveDirectoryW(e.Path)) removed = true;
     });
   }
+}
+
+void RemoveLast(Removal* removal, bool removeUninstaller) {
+  if (removeUninstaller) DeleteOrKeep(removal, removal->Uninstaller);
+  // A folder goes once what was in it has gone.
+  RemoveEmptyRecordedFolders(removal, 0);
 }

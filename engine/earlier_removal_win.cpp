@@ -31,6 +31,42 @@ bool Inside(const TextUnit* path, const TextUnit* prefix) {
              CSTR_EQUAL;
 }
 
+// `path` is `prefix` less its separator, or one of its parent folders.
+bool HoldsOrIs(const TextUnit* path, const TextUnit* prefix) {
+  const size_t n = TextLength(path, kRecordPathUnits);
+  return n < TextLength(prefix, kRecordPathUnits) && prefix[n] == '\\' &&
+         CompareStringOrdinal(path, static_cast<int>(n), prefix, static_cast<int>(n), TRUE) ==
+             CSTR_EQUAL;
+}
+
+bool IsLinkFile(const TextUnit* path) {
+  const size_t n = TextLength(path, kRecordPathUnits);
+  return n > 4 && CompareStringOrdinal(path + n - 4, 4, T16(".lnk"), 4, TRUE) == CSTR_EQUAL;
+}
+
+// Only a folder of the earlier installation goes: its folder, one inside
+// it or one it lies in, and (going whole) a folder one of its links lay in.
+// An empty folder elsewhere that its record names stays.
+struct FolderRule {
+  const EarlierLeftovers* Leftovers;
+  const TextUnit* Prefix;
+};
+
+bool EarlierFolderMayGo(const TextUnit* folder, void* context) {
+  const FolderRule& rule = *static_cast<const FolderRule*>(context);
+  if (Inside(folder, rule.Prefix) || HoldsOrIs(folder, rule.Prefix)) return true;
+  if (!rule.Leftovers->Whole) return false;
+  RecordReader reader;
+  RecordEntry entry;
+  if (!OpenRecord(rule.Leftovers->Merged, rule.Leftovers->Size, &reader)) return false;
+  TextUnit within[kRecordPathUnits];
+  if (!TextCopy(within, folder) || !TextAppend(within, T16("\\"))) return false;
+  for (int32_t i = 0; NextRecordEntry(&reader, &entry); ++i)
+    if (i >= rule.Leftovers->NewCount && entry.Kind == kRecordLink && Inside(entry.Path, within))
+      return true;
+  return false;
+}
+
 bool IsPathKind(RecordKind kind) {
   return kind == kRecordFolder || kind == kRecordFile || kind == kRecordShared ||
          kind == kRecordRegistered || kind == kRecordLink;
@@ -95,8 +131,10 @@ bool RemoveEarlierLeftovers(const EarlierLeftovers& leftovers, RecordText* out) 
   // DllUnregisterServer would take them away.
   for (int32_t i = 0; NextRecordEntry(&reader, &entry); ++i) {
     if (i < leftovers.NewCount) continue;
+    // A link is a link file, whatever its record says: nothing else is
+    // deleted without its digest matching.
     if ((entry.Kind == kRecordFile && Inside(entry.Path, prefix)) ||
-        (entry.Kind == kRecordLink && leftovers.Whole))
+        (entry.Kind == kRecordLink && leftovers.Whole && IsLinkFile(entry.Path)))
       RemoveOne(&removal, entry);
   }
   if (leftovers.Whole) {
@@ -104,7 +142,8 @@ bool RemoveEarlierLeftovers(const EarlierLeftovers& leftovers, RecordText* out) 
     if (TextCopy(record, prefix) && TextAppend(record, kRecordFileName) && !Missing(record))
       DeleteOrKeep(&removal, record);
   }
-  RemoveEmptyRecordedFolders(&removal, leftovers.NewCount);
+  FolderRule rule = {&leftovers, prefix};
+  RemoveEmptyRecordedFolders(&removal, leftovers.NewCount, EarlierFolderMayGo, &rule);
   if (out == nullptr) return true;
   // The record keeps only what is there.
   OpenRecord(leftovers.Merged, leftovers.Size, &reader);

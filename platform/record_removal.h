@@ -40,8 +40,11 @@ void RemoveRecordedFile(Removal* removal, const RecordEntry& entry, bool unregis
 
 // The record's folders, from its `from`-th entry on, that are empty:
 // deeper ones first, pass by pass, whatever order the record lists them
-// in. A folder that holds files of the user stays, with them.
-void RemoveEmptyRecordedFolders(Removal* removal, int32_t from);
+// in. A folder that holds files of the user stays, with them. With
+// `mayGo`, only the folders it allows.
+typedef bool (*FolderMayGo)(const TextUnit* folder, void* context);
+void RemoveEmptyRecordedFolders(Removal* removal, int32_t from, FolderMayGo mayGo = nullptr,
+                                void* context = nullptr);
 
 // Whether the uninstaller's own file still matches its record entry (false
 // also when the record does not list it): it is kept otherwise.

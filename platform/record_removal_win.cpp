@@ -143,12 +143,15 @@ bool UninstallerMatches(Removal* removal) {
   return matches;
 }
 
-void RemoveEmptyRecordedFolders(Removal* removal, int32_t from) {
+void RemoveEmptyRecordedFolders(Removal* removal, int32_t from, FolderMayGo mayGo,
+                                void* context) {
   for (bool removed = true; removed;) {
     removed = false;
     int32_t index = 0;
     ForEachEntry(*removal, [&](const RecordEntry& e) {
-      if (index++ >= from && e.Kind == kRecordFolder && RemoveDirectoryW(e.Path)) removed = true;
+      if (index++ >= from && e.Kind == kRecordFolder &&
+          (mayGo == nullptr || mayGo(e.Path, context)) && RemoveDirectoryW(e.Path))
+        removed = true;
     });
   }
 }

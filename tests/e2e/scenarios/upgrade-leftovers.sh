@@ -1,7 +1,7 @@
 # The default installation, as an earlier version would have left it: its
 # record lists four files this version no longer carries, one of them
 # changed since, one in a folder of its own and one outside the
-# installation folder.
+# installation folder; and an empty folder elsewhere.
 dir="$drive_c/Program Files/ONDIX_soft"
 win='C:\Program Files\ONDIX_soft'
 before() {
@@ -12,7 +12,8 @@ before() {
   printf 'as installed' >"$work/gone-as-installed"
   printf 'changed since' >"$dir/bin/QmGone.dll"
   printf 'old hook' >"$system32/QmOldHook.dll"
-  add_to_record "$(printf 'folder\t%s\n' "$win\\plugins")
+  mkdir -p "$drive_c/Empty Elsewhere"
+  add_to_record "$(printf 'folder\t%s\nfolder\t%s\n' "$win\\plugins" 'C:\Empty Elsewhere')
 $(record_file_line "$win\\bin\\QmOld.dll" "$dir/bin/QmOld.dll")
 $(record_file_line "$win\\plugins\\QmPlug.dll" "$dir/plugins/QmPlug.dll")
 $(record_file_line "$win\\bin\\QmGone.dll" "$work/gone-as-installed")
@@ -24,6 +25,7 @@ check() {
   absent "$dir/plugins"
   holds "$dir/bin/QmGone.dll" 'changed since'
   holds "$system32/QmOldHook.dll" 'old hook'  # not in the installation folder: left as it is
+  [ -d "$drive_c/Empty Elsewhere" ] && pass "an empty folder elsewhere stays" || fail "an empty folder elsewhere was removed"
   log_has "removed, of the earlier installation: $win\\bin\\QmOld.dll"
   log_has "removed, of the earlier installation: $win\\plugins\\QmPlug.dll"
   log_has "kept, changed since the earlier installation: $win\\bin\\QmGone.dll"

@@ -14,8 +14,10 @@ check() {
   if [ "$left" = "./Tmp ./Tmp/note.txt ./mine.txt " ]; then pass "the first folder holds only what was changed and the user's own"; else fail "the first folder holds: $left"; fi
   holds "$old/Tmp/note.txt" 'changed'
   holds "$old/mine.txt" 'mine'
-  check_install "$drive_c/Other Place" 'C:\Other Place' "$programs/Kestrel/Tools" "$home/Desktop/Taviro.lnk"
-  check_uninstall_entry Taviro 'C:\\Other Place\\' 'Kestrel\\Tools'
+  check_install "$drive_c/Other Place" 'C:\Other Place' "$programs/Other Group" "$home/Desktop/Taviro.lnk"
+  check_uninstall_entry Taviro 'C:\\Other Place\\' 'Other Group'
+  # The earlier group's links went, and the folders it made for them.
+  absent "$programs/Kestrel"
   log_has 'removing the earlier installation in C:\Typed Apps\'
   log_has 'removed, of the earlier installation: C:\Typed Apps\Quelmar.exe'
   log_has 'removed, of the earlier installation: C:\Typed Apps\bin\QmCore.dll'

@@ -276,17 +276,97 @@ TEST(PayloadStream, NoEntriesIsDamageInEitherForm) {
             kPayloadStreamDamaged);
 }
 
+uint32_t HeaderDictionary(const std::vector<uint8_t>& packed) {
+  const uint8_t* p = packed.data() + kPackedPropertiesOffset + 1;
+  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+void SetHeaderDictionary(std::vector<uint8_t>* packed, uint32_t bytes) {
+  for (int i = 0; i < 4; ++i)
+    (*packed)[kPackedPropertiesOffset + 1 + i] = static_cast<uint8_t>(bytes >> (8 * i));
+}
+
+// The reader holds the dictionary the container needs, not the one the
+// header asks for: a stream made elsewhere may ask for the largest there is.
 TEST(PayloadStream, DictionaryIsNoLargerThanTheContainer) {
   std::vector<uint8_t> container = Container({kFiles[2]});
   std::vector<uint8_t> packed = Packed(container);
-  Exact exact(packed);
-  Counting::peak = 0;
-  PayloadSummary s;
-  ASSERT_TRUE(CheckEmbeddedPayload(exact.data.get(), exact.size, &kCounting, &s, nullptr));
-  // The dictionary (the container's 5,944 bytes) and the decoder's
-  // probabilities (about 14 KiB for the properties the packer uses).
-  EXPECT_LE(Counting::peak, container.size() + (16u << 10));
-  EXPECT_EQ(Counting::held, 0u);
+  std::vector<uint8_t> asking = packed;
+  SetHeaderDictionary(&asking, kMaxDictionaryBytes);
+  for (const std::vector<uint8_t>* embedded : {&packed, &asking}) {
+    SCOPED_TRACE(HeaderDictionary(*embedded));
+    Exact exact(*embedded);
+    Counting::peak = 0;
+    PayloadSummary s;
+    PayloadFault fault{};
+    ASSERT_TRUE(CheckEmbeddedPayload(exact.data.get(), exact.size, &kCounting, &s, &fault))
+        << fault.Kind;
+    // The dictionary (the container's 5,944 bytes) and the decoder's
+    // probabilities (about 14 KiB for the properties the packer uses).
+    EXPECT_LE(Counting::peak, container.size() + (16u << 10));
+    EXPECT_EQ(Counting::held, 0u);
+  }
+}
+
+// The packer keeps the dictionary the header states within the limit it is
+// given, also a limit the header cannot state exactly (it states 2^n and
+// 3 * 2^n bytes), and within the container when that is smaller.
+TEST(PayloadStream, PackerKeepsTheDictionaryWithinItsLimit) {
+  std::vector<uint8_t> container = Container({kFiles[0], kFiles[3]});  // 371,884 bytes
+  struct Case {
+    uint32_t limit, stated;
+  } const cases[] = {
+      {4096, 4096},
+      {65536, 65536},
+      {100000, 98304},  // between 3 * 2^15 and 2^17
+      {kMaxDictionaryBytes, 393216},  // the container's size, as the header states it
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.limit);
+    std::vector<uint8_t> packed = Packed(container, k.limit);
+    EXPECT_EQ(HeaderDictionary(packed), k.stated);
+    std::vector<uint8_t> decoded;
+    PayloadFault fault;
+    ASSERT_TRUE(UnpackPayload(packed, &decoded, &fault));
+    EXPECT_TRUE(decoded == container);
+  }
+}
+
+// The last bytes of a range coder's output settle its final state: changed,
+// every byte of the container may still decode alike, but the stream no
+// longer ends cleanly where the container does. That is damage too.
+TEST(PayloadStream, StreamWhoseEndIsChangedIsDamaged) {
+  const std::vector<uint8_t> good = Packed(Container(kFiles));
+  struct Case {
+    size_t fromEnd;
+    uint8_t flip;
+  } const cases[] = {{1, 0x01}, {1, 0x80}, {2, 0x01}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << "byte " << k.fromEnd << " from the end ^ " << int(k.flip));
+    std::vector<uint8_t> changed = good;
+    changed[changed.size() - k.fromEnd] ^= k.flip;
+    // Every entry still reads with its bytes...
+    Exact exact(changed);
+    PayloadWalk walk;
+    ASSERT_TRUE(BeginPayloadWalk(exact.data.get(), exact.size, &kCounting, &walk, nullptr));
+    PayloadEntry e;
+    for (const PayloadFile& f : kFiles) {
+      ASSERT_TRUE(NextPayloadEntry(&walk, &e, nullptr));
+      std::vector<uint8_t> data;
+      const uint8_t* piece;
+      uint32_t got;
+      while (ReadEntryData(&walk, &piece, &got)) data.insert(data.end(), piece, piece + got);
+      EXPECT_TRUE(data == f.Data) << "entry " << (&f - kFiles.data());
+    }
+    // ...but the stream did not end as it must.
+    EXPECT_FALSE(PayloadStreamEnded(&walk.Stream));
+    EndPayloadWalk(&walk);
+    EXPECT_EQ(CheckFault(changed).Kind, kPayloadStreamDamaged);
+    std::vector<uint8_t> decoded;
+    PayloadFault fault{};
+    EXPECT_FALSE(UnpackPayload(changed, &decoded, &fault));
+    EXPECT_EQ(fault.Kind, kPayloadStreamDamaged);
+  }
 }
 
 // A write made again (Retry) reads the entry's data again from its first

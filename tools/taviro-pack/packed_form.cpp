@@ -19,6 +19,26 @@ void* SdkAllocate(void*, size_t bytes) { return std::malloc(bytes); }
 void SdkRelease(void*, void* block) { std::free(block); }
 ISzAlloc kSdkHeap = {SdkAllocate, SdkRelease};
 
+// The header states a dictionary as 2^n or 3 * 2^(n-1) bytes (n from 12 to
+// 31), and the encoder rounds the one it is given up to the next of them.
+uint32_t StatedDictionary(uint32_t bytes) {
+  for (int i = 11; i <= 30; ++i) {
+    if (bytes <= (2u << i)) return 2u << i;
+    if (bytes <= (3u << i)) return 3u << i;
+  }
+  return bytes;
+}
+
+// The largest dictionary the header can state that is no larger than `limit`.
+uint32_t StatableWithin(uint32_t limit) {
+  uint32_t best = 4096;
+  for (int i = 11; i <= 30; ++i) {
+    if ((2u << i) <= limit) best = 2u << i;
+    if ((3u << i) <= limit) best = 3u << i;
+  }
+  return best;
+}
+
 }  // namespace
 
 // Measured on 83 MB of Windows programs and libraries, this encoder at level
@@ -38,6 +58,8 @@ bool PackContainer(const std::vector<uint8_t>& container, std::vector<uint8_t>* 
   uint32_t dictionary = static_cast<uint32_t>(container.size());
   if (dictionary > maxDictionary) dictionary = maxDictionary;
   if (dictionary < 4096) dictionary = 4096;
+  // Stated, it must stay within the limit too (the reader refuses more).
+  if (StatedDictionary(dictionary) > maxDictionary) dictionary = StatableWithin(maxDictionary);
   properties.dictSize = dictionary;
 
   packed->clear();

@@ -414,6 +414,20 @@ TEST_F(PackTool, ManifestsThatWouldInstallBadlyAreRefusedWithTheirLine) {
        "m.toml:6: default_folder \"Program Files\\Kestrel\" is not a relative folder ending in \\"},
       {"scheme that is a key path", product + "url_scheme = \"a\\\\b\"\n" + files,
        "m.toml:13: url_scheme \"a\\b\" is not a URL scheme"},
+      {"scheme starting with a digit", product + "url_scheme = \"1vendra\"\n" + files,
+       "m.toml:13: url_scheme \"1vendra\" is not a URL scheme: a letter, then"},
+      {"scheme starting with +", product + "url_scheme = \"+vendra\"\n" + files,
+       "m.toml:13: url_scheme \"+vendra\" is not a URL scheme"},
+      {"scheme with _", product + "url_scheme = \"ven_dra\"\n" + files,
+       "m.toml:13: url_scheme \"ven_dra\" is not a URL scheme"},
+      {"scheme with its colon", product + "url_scheme = \"vendra:\"\n" + files,
+       "m.toml:13: url_scheme \"vendra:\" is not a URL scheme"},
+      {"scheme with a letter beyond ASCII", product + "url_scheme = \"vendré\"\n" + files,
+       "m.toml:13: url_scheme \"vendré\" is not a URL scheme"},
+      {"Windows path in double quotes",
+       replace(product, "\"Kestrel\\\\Vendra\"", "\"Kestrel\\Vendra\"") + files,
+       "m.toml:10: Error while parsing string: unknown escape sequence '\\V' (Windows paths go "
+       "in single quotes"},
       {"web address", product + "web = \"ftp://kestrel.example\"\n" + files,
        "m.toml:13: web \"ftp://kestrel.example\" is not an address that starts with https://"},
       {"title too long", replace(product, "Vendra安装程序", std::string(100, 't')) + files,
@@ -432,6 +446,58 @@ TEST_F(PackTool, ManifestsThatWouldInstallBadlyAreRefusedWithTheirLine) {
     Result r = Run("pack m.toml -o out.dat --product-header product.h");
     EXPECT_EQ(r.exit, 1);
     EXPECT_NE(r.err.find(k.message), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir_ / "out.dat"));
+    EXPECT_FALSE(fs::exists(dir_ / "product.h"));
+  }
+}
+
+// The licence and the icons are checked for what the build and the
+// licence page make of them, so a wrong file stops here with its line, not
+// later in the resource compiler or as an empty licence page.
+TEST_F(PackTool, LicenceAndIconFilesMustBeOfTheirKind) {
+  Write("files/licence.rtf", "{\\rtf1 }");
+  // An ICO directory of one image: reserved 0, type 1, count 1; then the
+  // entry (16 x 16, 32 bits, 8 bytes at offset 22) and its bytes.
+  const std::string ico("\0\0\1\0\1\0" "\x10\x10\0\0\1\0\x20\0" "\x08\0\0\0" "\x16\0\0\0" "imagebyt", 30);
+  struct Case {
+    const char* what;
+    const char* key;
+    std::string bytes;
+    const char* message;  // "" for accepted
+  } const cases[] = {
+      {"RTF licence", "licence", "{\\rtf1\\ansi\\ansicpg936 x}", ""},
+      {"plain-text licence", "licence", "Licence agreement\n",
+       "is not an RTF document (an RTF document starts with {\\rtf)"},
+      {"empty licence", "licence", "", "is not an RTF document"},
+      {"ICO icon", "shortcut_icon", ico, ""},
+      {"PNG as an icon", "folder_icon", "\x89PNG\r\n\x1a\n" + std::string(40, 'p'),
+       "is not an ICO file"},
+      {"cursor as an icon", "setup_icon", std::string(ico).replace(2, 1, "\2"), "is not an ICO file"},
+      {"icon of no image", "setup_icon", std::string(ico).replace(4, 1, std::string(1, '\0')),
+       "is not an ICO file"},
+      {"icon cut inside its image", "setup_icon", ico.substr(0, ico.size() - 1), "is not an ICO file"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    fs::remove(dir_ / "out.dat");
+    fs::remove(dir_ / "product.h");
+    Write("files/given", k.bytes);
+    std::string product = kProduct;
+    if (std::string(k.key) == "licence")
+      product.replace(product.find("files/licence.rtf"), 17, "files/given");
+    else
+      product += std::string(k.key) + " = 'files/given'\n";
+    Write("m.toml", product + kProductFiles);
+    Result r = Run("pack m.toml -o out.dat --product-header product.h");
+    if (k.message[0] == 0) {
+      EXPECT_EQ(r.exit, 0) << r.err;
+      continue;
+    }
+    EXPECT_EQ(r.exit, 1);
+    const std::string line = std::string(k.key) == "licence" ? "m.toml:11: " : "m.toml:13: ";
+    EXPECT_NE(r.err.find(line + k.key + " " + (dir_ / "files/given").string() + " " + k.message),
+              std::string::npos)
+        << r.err;
     EXPECT_FALSE(fs::exists(dir_ / "out.dat"));
     EXPECT_FALSE(fs::exists(dir_ / "product.h"));
   }

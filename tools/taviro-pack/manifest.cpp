@@ -225,6 +225,10 @@ bool LoadManifest(const std::string& manifestPath, std::vector<ManifestEntry>* e
     root = toml::parse_file(manifestPath);
   } catch (const toml::parse_error& e) {
     *error = Where(manifestPath, e.source()) + std::string(e.description());
+    // In double quotes a backslash starts an escape, as in "Maker\Vendra".
+    if (error->find("escape sequence") != std::string::npos)
+      *error += " (Windows paths go in single quotes, where \\ stands for itself: "
+                "default_group = 'Maker\\Vendra')";
     return false;
   }
 

@@ -1,6 +1,7 @@
 // Reading the [product] table and writing the header compiled from it.
 #include "product.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
@@ -104,17 +105,47 @@ const ProductKey kProductKeys[] = {
      false, AnyText},
 };
 
+// Why a file's bytes are not of its kind; nullptr when they are.
+typedef const char* (*FileCheck)(const std::vector<uint8_t>& bytes);
+
+// The licence page streams the document in as RTF: any other text would
+// leave it empty beside its tick box.
+const char* RtfCheck(const std::vector<uint8_t>& bytes) {
+  static const char kStart[] = "{\\rtf";
+  return bytes.size() >= 5 && std::equal(kStart, kStart + 5, bytes.begin())
+             ? nullptr
+             : "not an RTF document (an RTF document starts with {\\rtf)";
+}
+
+// The resource compiler takes an ICO file: a directory (reserved 0, type
+// 1, a count) of 16-byte entries, each naming image bytes inside the file.
+const char* IcoCheck(const std::vector<uint8_t>& bytes) {
+  const char* kind = "not an ICO file (an icon directory of at least one image, such as a "
+                     "converter writes from PNG)";
+  auto u16 = [&](size_t at) { return static_cast<uint32_t>(bytes[at] | bytes[at + 1] << 8); };
+  auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+  if (bytes.size() < 6 || u16(0) != 0 || u16(2) != 1 || u16(4) == 0) return kind;
+  const size_t count = u16(4);
+  if (bytes.size() < 6 + 16 * count) return kind;
+  for (size_t i = 0; i < count; ++i) {
+    const uint64_t size = u32(6 + 16 * i + 8), offset = u32(6 + 16 * i + 12);
+    if (size == 0 || offset < 6 + 16 * count || offset + size > bytes.size()) return kind;
+  }
+  return nullptr;
+}
+
 struct FileKey {
   const char* key;
   std::string ProductSettings::*member;
   bool required;
+  FileCheck check;
 };
 
 const FileKey kFileKeys[] = {
-    {"licence", &ProductSettings::Licence, true},
-    {"shortcut_icon", &ProductSettings::ShortcutIcon, false},
-    {"folder_icon", &ProductSettings::FolderIcon, false},
-    {"setup_icon", &ProductSettings::SetupIcon, false},
+    {"licence", &ProductSettings::Licence, true, RtfCheck},
+    {"shortcut_icon", &ProductSettings::ShortcutIcon, false, IcoCheck},
+    {"folder_icon", &ProductSettings::FolderIcon, false, IcoCheck},
+    {"setup_icon", &ProductSettings::SetupIcon, false, IcoCheck},
 };
 
 const char kKnownKeys[] =
@@ -153,8 +184,9 @@ bool ReadText(const std::string& where, const char* key, const toml::node& node,
 
 // The resource script names the file in a text of its own: no quote, no
 // backslash, no control character.
-bool ReadFilePath(const std::string& where, const char* key, const toml::node& node,
+bool ReadFilePath(const std::string& where, const FileKey& fileKey, const toml::node& node,
                   const fs::path& base, std::string* out, std::string* error) {
+  const char* key = fileKey.key;
   if (!node.is_string()) {
     *error = where + "'" + key + "' must be a text in double quotes";
     return false;
@@ -170,6 +202,10 @@ bool ReadFilePath(const std::string& where, const char* key, const toml::node& n
   std::vector<uint8_t> bytes;
   if (!fs::is_regular_file(path) || !ReadFileBytes(path, &bytes)) {
     *error = where + "cannot read " + key + " file " + *out;
+    return false;
+  }
+  if (const char* why = fileKey.check(bytes)) {
+    *error = where + key + " " + *out + " is " + why;
     return false;
   }
   return true;
@@ -269,7 +305,7 @@ bool ReadProduct(const std::string& manifest, const fs::path& base, const toml::
     for (const FileKey& k : kFileKeys) {
       if (name != k.key) continue;
       known = true;
-      if (!ReadFilePath(where, k.key, value, base, &(product->*k.member), error)) return false;
+      if (!ReadFilePath(where, k, value, base, &(product->*k.member), error)) return false;
     }
     if (!known) {
       *error = where + "unknown key '" + name + "' in [product] (known: " + kKnownKeys + ")";

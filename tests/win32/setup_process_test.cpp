@@ -566,8 +566,11 @@ TEST_F(SilentSetup, ARestartAskedForByTheRuntimeInstallerEndsWith3010) {
 }
 
 // A value the pages would refuse, or a log that cannot be made: exit code
-// 1, and nothing is written but the log that says why.
+// 1, and nothing is written but the log that says why. The log is made
+// anew over a longer one of an earlier run: nothing of that one is left.
 TEST_F(SilentSetup, ARefusedValueEndsWithOneAndWritesNothing) {
+  std::string earlier;
+  while (earlier.size() < 65536) earlier += "2026-01-01 00:00:00.000 a line of an earlier run\r\n";
   struct Case {
     std::wstring args;
     std::string logged;  // empty: no log
@@ -581,7 +584,10 @@ TEST_F(SilentSetup, ARefusedValueEndsWithOneAndWritesNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testutil::Narrow(c.args));
     std::wstring args = c.args;
-    if (!c.logged.empty()) args = L"/LOG=" + base_ + L"\\setup.log " + args;
+    if (!c.logged.empty()) {
+      args = L"/LOG=" + base_ + L"\\setup.log " + args;
+      ASSERT_TRUE(testutil::WriteFile(base_ + L"\\setup.log", earlier));
+    }
     EXPECT_EQ(Run(args), 1u);
     std::vector<std::wstring> expected = {L"cwd", L"setup.exe"};
     if (!c.logged.empty()) expected.push_back(L"setup.log");
@@ -594,6 +600,7 @@ TEST_F(SilentSetup, ARefusedValueEndsWithOneAndWritesNothing) {
       ASSERT_GE(lines.size(), 2u);
       EXPECT_EQ(lines[lines.size() - 2], c.logged);
       EXPECT_EQ(lines.back(), "exit code 1");
+      EXPECT_EQ(testutil::ReadAll(base_ + L"\\setup.log").find("earlier run"), std::string::npos);
       DeleteFileW((base_ + L"\\setup.log").c_str());
     }
   }

@@ -122,7 +122,8 @@ inline bool HaveTinyDrives() {
 inline const char* NoTinyDrives() {
   return getenv("TAVIRO_TINY_DRIVES") == nullptr
              ? "a small-drive case: its *AsRoot test runs it on small drives"
-             : "no small drives: mounting a tmpfs needs root (tests/win32/with-tiny-drives.sh)";
+             : "no small drives: mounting a tmpfs needs root; run as root, the tests run this "
+               "case (tests/win32/with-tiny-drives.sh)";
 }
 
 // Now, in FILETIME units: what "started since" compares with.

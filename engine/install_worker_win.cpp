@@ -227,7 +227,8 @@ void InstallEntry(const PayloadEntry& entry, PayloadWalk* walk, const TextUnit* 
   const TextUnit* newFile = atRestart.Pending ? atRestart.Temporary : path;
 
   const bool isRuntime = TextEqual(entry.FileName, gSetupProfile.RuntimeInstallerFile);
-  if (isRuntime) {
+  // Announced only when it is about to run: one not written never runs.
+  if (isRuntime && written == kWritten && entry.Location == LOC_RUN) {
     if (gInstallState.Silent == 0)
       MessageBoxW(report.page, L"为了程序能正常运行，即将安装运行库...", L"提示", MB_OK);
     report.Status(L"安装运行库 ...");

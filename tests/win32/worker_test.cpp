@@ -548,9 +548,8 @@ TEST_F(Worker, WithoutAPrivateFolderNothingOfLocationZeroIsWrittenOrStarted) {
       File(L"a.txt", "a", L"1"),
       File(L"vcredist_x86.exe", ReadAll(testutil::FromUnixPath(TAVIRO_FAKE_RUNTIME_EXE)), L"0"),
   }));
-  EXPECT_EQ(Texts(events, "box"),
-            (std::vector<std::string>{"提示|写文件vcredist_x86.exe失败|none",
-                                      "提示|为了程序能正常运行，即将安装运行库...|page"}));
+  // Nothing will run: no notice says that something will.
+  EXPECT_EQ(Texts(events, "box"), (std::vector<std::string>{"提示|写文件vcredist_x86.exe失败|none"}));
   EXPECT_EQ(finish_, "安装未能全部完成，以下项目失败：\\r\\nvcredist_x86.exe：写入失败，无法创建目标文件夹");
   EXPECT_EQ(exit_, 2);
   EXPECT_EQ(ReadAll(install_ + L"a.txt"), "a");
@@ -984,15 +983,23 @@ TEST_F(Worker, DamagedOrMissingPayloadInstallsNothing) {
                      {"count -1, then whole entries", negative, true},
                      {"packed, cut short", packedCut, true},
                      {"packed, a byte after its stream", packedLonger, true}};
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.what);
-    std::vector<Event> events = Run(k.payload, k.withResource);
-    ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[0].kind + "|" + events[0].a + "|" + events[0].b + "|" + events[0].c,
-              "box|提示|安装数据已损坏，无法继续安装!|page");
-    EXPECT_EQ(events[1].kind, "aborted");
-    EXPECT_FALSE(Exists(install_ + L"a.txt"));
+  // Silent, nobody is told but the exit code: 1, as with the box.
+  for (const wchar_t* silent : {static_cast<const wchar_t*>(nullptr), L"1"}) {
+    SetEnvironmentVariableW(L"TAVIRO_HARNESS_SILENT", silent);
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(k.what) + (silent != nullptr ? ", silent" : ""));
+      std::vector<Event> events = Run(k.payload, k.withResource);
+      ASSERT_EQ(events.size(), silent != nullptr ? 1u : 2u);
+      if (silent == nullptr) {
+        EXPECT_EQ(events[0].kind + "|" + events[0].a + "|" + events[0].b + "|" + events[0].c,
+                  "box|提示|安装数据已损坏，无法继续安装!|page");
+      }
+      EXPECT_EQ(events.back().kind, "aborted");
+      EXPECT_EQ(exit_, 1);
+      EXPECT_FALSE(Exists(install_ + L"a.txt"));
+    }
   }
+  SetEnvironmentVariableW(L"TAVIRO_HARNESS_SILENT", nullptr);
 }
 
 // A flipped bit anywhere (file data, a header, the count) passes or fails

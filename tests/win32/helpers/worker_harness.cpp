@@ -177,6 +177,11 @@ LRESULT CALLBACK PageProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       _snwprintf(code, 15, L"%d", InstallExitCode(gInstallReport));
       code[15] = 0;
       Event(L"exit", code);
+    } else {  // the exit code the worker sends, as the page ends with it
+      wchar_t code[16];
+      _snwprintf(code, 15, L"%d", static_cast<int>(wp));
+      code[15] = 0;
+      Event(L"exit", code);
     }
     Event(m == WM_INSTALL_DONE ? L"done" : L"aborted");
     PostQuitMessage(0);

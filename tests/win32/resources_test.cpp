@@ -39,9 +39,11 @@ struct Item {
   DWORD style, exStyle;
 };
 
-const Item kSeparator = {-1, L"Static", L"", 59, 157, 250, 1, kControl | SS_BLACKFRAME,
+const Item kSeparator = {-1, L"Static", L"", 7, 161, 302, 1, kControl | SS_BLACKFRAME,
                          WS_EX_STATICEDGE | WS_EX_CLIENTEDGE};
-Item Footer() { return {-1, L"Static", L"ondix.example", 7, 152, 51, 13, kText | WS_DISABLED, 0}; }
+Item Footer() {
+  return {-1, L"Static", L"ondix.example", 7, 150, 302, 10, kText | SS_NOPREFIX | WS_DISABLED, 0};
+}
 
 struct Dialog {
   int id;

@@ -152,6 +152,66 @@ TEST_F(Wizard, EveryLabelHoldsItsText) {
   }
 }
 
+// The footer shows the product's web address without its scheme: any `web`
+// of up to 40 characters (33 after "http://") is shown whole, measured as
+// the label draws it, in the page's font at 96, 144 and 192 DPI. The other
+// scales are the page's own font made at that size, with the dialog units
+// it gives; at this display's scale that is the footer as it stands.
+TEST_F(Wizard, FooterHoldsAnyWebAddressOfFortyCharacters) {
+  HWND page = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_WELCOME),
+                                 gWizard.Frame, PlainPage, 0);
+  ASSERT_NE(page, nullptr);
+  HWND footer = GetWindow(GetWindow(page, GW_CHILD), GW_HWNDLAST);  // it closes every page
+  ASSERT_TRUE(footer != nullptr && (GetWindowLongW(footer, GWL_STYLE) & WS_DISABLED) != 0);
+  RECT units = {0, 0, 4, 8}, box;
+  MapDialogRect(page, &units);  // one dialog unit across and down, times 4 and 8
+  GetClientRect(footer, &box);
+  LOGFONTW font;
+  ASSERT_NE(GetObjectW(reinterpret_cast<HFONT>(SendMessageW(page, WM_GETFONT, 0, 0)), sizeof font,
+                       &font),
+            0);
+  HDC screen = GetDC(nullptr);
+  const int displayDpi = GetDeviceCaps(screen, LOGPIXELSY);
+  const int widthUnits = MulDiv(box.right, 4, units.right);
+  const int heightUnits = MulDiv(box.bottom, 8, units.bottom);
+  const std::wstring texts[] = {
+      L"harborlane.example/inkwell/setup",  // 32 after https://
+      L"www.kestrel-works.example/d/vendra", L"kestrel.example/?a=1&b=2&c=3&d=45",
+      std::wstring(33, L'w'), std::wstring(33, L'm'),  // the widest letters
+  };
+  for (int dpi : {96, 144, 192}) {
+    LOGFONTW scaled = font;
+    scaled.lfHeight = MulDiv(font.lfHeight, dpi, displayDpi);
+    HFONT made = CreateFontIndirectW(&scaled);
+    HDC dc = CreateCompatibleDC(screen);
+    HGDIOBJ before = SelectObject(dc, made);
+    // The dialog manager's base units: the average width of the 52 letters,
+    // rounded, and the font's height.
+    TEXTMETRICW metrics;
+    GetTextMetricsW(dc, &metrics);
+    SIZE letters;
+    GetTextExtentPoint32W(dc, L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", 52, &letters);
+    const LONG cx = (letters.cx / 26 + 1) / 2, cy = metrics.tmHeight;
+    RECT label = {0, 0, MulDiv(widthUnits, cx, 4), MulDiv(heightUnits, cy, 8)};
+    if (dpi == displayDpi) {
+      EXPECT_EQ(label.right, box.right) << "the scaled footer is the real one";
+      EXPECT_EQ(label.bottom, box.bottom);
+    }
+    for (const std::wstring& text : texts) {
+      RECT need = {0, 0, label.right, 0};
+      DrawTextW(dc, text.c_str(), -1, &need,
+                DT_CALCRECT | DT_LEFT | DT_EXPANDTABS | DT_WORDBREAK | DT_NOPREFIX);
+      EXPECT_LE(need.right, label.right) << dpi << " DPI: " << Narrow(text);
+      EXPECT_LE(need.bottom, label.bottom) << dpi << " DPI: " << Narrow(text);
+    }
+    SelectObject(dc, before);
+    DeleteDC(dc);
+    DeleteObject(made);
+  }
+  ReleaseDC(nullptr, screen);
+  DestroyWindow(page);
+}
+
 // By its full path in the system folder, never by a search by name that
 // would offer a library planted beside the program: this test program,
 // copied beside a planted RICHED32.DLL, shows the licence.

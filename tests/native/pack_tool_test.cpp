@@ -356,8 +356,17 @@ TEST_F(PackTool, ProductHeaderCarriesTheSettingsAndFlagsAreStoredAsTexts) {
             "2\t4\tRemove.exe\t1\t1\t\ttrue\t\n"
             "3\t0\trt.exe\t0\t0\t\t\t\n");
 
+  // The setup program's file name, for the build.
+  Result name = Run("setup-name m.toml");
+  EXPECT_EQ(name.exit, 0) << name.err;
+  EXPECT_EQ(name.out, "Vendra-3.1.4-setup.exe\n");
+
   // A setup program is built only from a manifest that names its product.
   Write("bare.toml", kProductFiles);
+  Result bareName = Run("setup-name bare.toml");
+  EXPECT_EQ(bareName.exit, 1);
+  EXPECT_EQ(bareName.out, "");
+  EXPECT_NE(bareName.err.find("bare.toml: no [product] table"), std::string::npos) << bareName.err;
   Result bare = Run("pack bare.toml -o bare.dat --product-header bare.h");
   EXPECT_EQ(bare.exit, 1);
   EXPECT_NE(bare.err.find("bare.toml: no [product] table"), std::string::npos) << bare.err;

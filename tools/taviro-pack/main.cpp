@@ -33,11 +33,14 @@ const char kUsage[] =
     "  taviro-pack list FILE\n"
     "  taviro-pack plan FILE --install-dir DIR [--system-dir DIR]\n"
     "  taviro-pack verify FILE\n"
+    "  taviro-pack setup-name MANIFEST\n"
     "FILE is a container or a setup program that carries one (resource DAT/114).\n"
     "pack compresses the container (LZMA) unless --store is given, and writes the\n"
     "SHA-256 of what it wrote beside it (OUT.dat.sha256); a setup program carries\n"
     "it as resource DAT/115, and list and verify check it. --product-header writes\n"
-    "the header a setup program is compiled with from the [product] table.\n";
+    "the header a setup program is compiled with from the [product] table.\n"
+    "setup-name prints the file name of the product's setup program,\n"
+    "NAME-VERSION-setup.exe, from the same table.\n";
 
 int Usage() {
   fputs(kUsage, stderr);
@@ -232,6 +235,12 @@ bool WriteAtomically(const std::string& path, const std::string& data) {
   return !ec;
 }
 
+int NoProduct(const std::string& manifest) {
+  fprintf(stderr, "%s: no [product] table: the setup program's name, version, maker and "
+          "programs come from it (see the README)\n", manifest.c_str());
+  return 1;
+}
+
 int Pack(const std::vector<std::string>& args) {
   std::string manifest, output, depfile, header;
   bool store = false;
@@ -272,11 +281,7 @@ int Pack(const std::vector<std::string>& args) {
     return 1;
   }
   // A setup program is built only for a product its manifest names.
-  if (!header.empty() && !product.Present) {
-    fprintf(stderr, "%s: no [product] table: the setup program's name, version, maker and "
-            "programs come from it (see the README)\n", manifest.c_str());
-    return 1;
-  }
+  if (!header.empty() && !product.Present) return NoProduct(manifest);
   if (!header.empty() &&
       !WriteAtomically(header, ProductHeader(product, fs::path(manifest).filename().string()))) {
     fprintf(stderr, "%s: cannot write\n", header.c_str());
@@ -304,6 +309,23 @@ int Pack(const std::vector<std::string>& args) {
       return 1;
     }
   }
+  return 0;
+}
+
+// The product's setup program is named for it, so that two products' (or
+// two versions') setup programs never share a name.
+int SetupName(const std::vector<std::string>& args) {
+  if (args.size() != 1) return Usage();
+  std::vector<ManifestEntry> entries;
+  ProductSettings product;
+  std::string error;
+  if (!LoadManifest(args[0], &entries, &product, &error)) {
+    fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  if (!product.Present) return NoProduct(args[0]);
+  printf("%s-%s-setup.exe\n", Utf16ToUtf8(product.Name).c_str(),
+         Utf16ToUtf8(product.Version).c_str());
   return 0;
 }
 
@@ -413,6 +435,7 @@ int main(int argc, char** argv) {
   if (command == "list") return List(args);
   if (command == "plan") return Plan(args);
   if (command == "verify") return Verify(args);
+  if (command == "setup-name") return SetupName(args);
   if (command == "-h" || command == "--help" || command == "help") {
     fputs(kUsage, stdout);
     return 0;

@@ -782,6 +782,25 @@ void SetPendingMoves(const std::vector<std::wstring>& names) {
 
 }  // namespace
 
+// A write refused because the target is a running program's own file names
+// that program in the box, so the user knows what to close.
+TEST_F(Worker, AFailedWriteNamesTheProgramRunningTheFile) {
+  wchar_t system[MAX_PATH];
+  ASSERT_GT(GetSystemDirectoryW(system, MAX_PATH), 0u);
+  const std::wstring held = std::wstring(system) + L"\\taviro_held_program.exe";
+  ASSERT_TRUE(CopyFileW(testutil::FromUnixPath(TAVIRO_SLEEPER_EXE).c_str(), held.c_str(), FALSE));
+  {
+    testutil::Started running(held, L"90000");
+    ASSERT_TRUE(running.ok);
+    std::vector<Event> events = Run(Pack({File(L"taviro_held_program.exe", "new", L"2")}));
+    EXPECT_EQ(Texts(events, "box"),
+              (std::vector<std::string>{"提示|写文件taviro_held_program.exe失败\\n请关闭正在使用该文件"
+                                        "的程序（taviro_held_program.exe），然后重试。|none"}));
+    EXPECT_EQ(exit_, 2);
+  }
+  DeleteFileW(held.c_str());
+}
+
 // A silent installation asks nobody: a file held for a moment is written on
 // a later try (a second apart); one held for good gets three more, then is
 // left beside its target for the next restart to move over it (3010), the

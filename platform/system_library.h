@@ -11,8 +11,14 @@ HMODULE LoadSystemLibrary(const wchar_t* name);
 
 // Takes the current folder out of the search for every library loaded
 // later: SetDefaultDllDirectories where the system has it (looked up, so the
-// program still starts where it does not), else the empty library folder.
+// program still starts where it does not), else the system folder as the
+// library folder.
 void RestrictLibrarySearch();
+
+// The same with the system's SetDefaultDllDirectories given: null, as on a
+// system without it, takes the other way (tests take it so on Wine).
+typedef BOOL(WINAPI* DefaultDllDirectoriesSetter)(DWORD);
+void RestrictLibrarySearchWith(DefaultDllDirectoriesSetter set);
 
 // How a library of the product is loaded to call its own entry points: its
 // dependencies from its own folder and the system folder alone where the

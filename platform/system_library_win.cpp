@@ -11,11 +11,20 @@ HMODULE LoadSystemLibrary(const wchar_t* name) {
 }
 
 void RestrictLibrarySearch() {
-  typedef BOOL(WINAPI * SetDefaultDllDirectoriesFn)(DWORD);
   HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-  auto set = reinterpret_cast<SetDefaultDllDirectoriesFn>(
-      reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")));
-  if (set == nullptr || !set(LOAD_LIBRARY_SEARCH_SYSTEM32)) SetDllDirectoryW(L"");
+  RestrictLibrarySearchWith(reinterpret_cast<DefaultDllDirectoriesSetter>(
+      reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories"))));
+}
+
+// Without SetDefaultDllDirectories, a library folder set takes the current
+// folder out of the search. The system folder, searched anyway, is that
+// folder: Windows drops the current folder for the empty text too, Wine
+// only for a folder.
+void RestrictLibrarySearchWith(DefaultDllDirectoriesSetter set) {
+  if (set != nullptr && set(LOAD_LIBRARY_SEARCH_SYSTEM32)) return;
+  wchar_t system[MAX_PATH];
+  UINT n = GetSystemDirectoryW(system, MAX_PATH);
+  SetDllDirectoryW(n > 0 && n < MAX_PATH ? system : L"");
 }
 
 DWORD OwnFolderLoadFlags() {

@@ -284,22 +284,28 @@ struct SourceInUse {
 
 // The new file is flushed before it replaces an earlier one; a flush that
 // fails is a failed write: the earlier file stays and no temporary is left.
+// The same with the rename as Windows makes it, which refuses what Wine
+// lets pass.
 TEST_F(FileSystem, ReplaceFileSafelyFlushesBeforeTheMove) {
-  Folder(L"r");
-  std::wstring target = At(L"r\\target.dll");
-  ASSERT_TRUE(testutil::WriteFile(target, "earlier"));
-  {
-    FlushInUse use(CountedFlush);
-    EXPECT_EQ(ReplaceFileSafely(target.c_str(), "new bytes", 9), 0u);
-    EXPECT_EQ(gFlushes, 1);
-    EXPECT_EQ(testutil::ReadAll(target), "new bytes");
-  }
-  {
-    FlushInUse use(LostFlush);
-    EXPECT_EQ(ReplaceFileSafely(target.c_str(), "newer", 5), static_cast<uint32_t>(ERROR_IO_DEVICE));
-    EXPECT_EQ(gFlushes, 1);
-    EXPECT_EQ(testutil::ReadAll(target), "new bytes");
-    EXPECT_EQ(testutil::Listing(At(L"r")), std::vector<std::wstring>{L"target.dll"});
+  for (ReplacingRename rename : {WindowsLikeRename, RenameOverByHandle}) {
+    RenameInUse renaming(rename);
+    Folder(L"r");
+    std::wstring target = At(L"r\\target.dll");
+    ASSERT_TRUE(testutil::WriteFile(target, "earlier"));
+    {
+      FlushInUse use(CountedFlush);
+      EXPECT_EQ(ReplaceFileSafely(target.c_str(), "new bytes", 9), 0u);
+      EXPECT_EQ(gFlushes, 1);
+      EXPECT_EQ(testutil::ReadAll(target), "new bytes");
+    }
+    {
+      FlushInUse use(LostFlush);
+      EXPECT_EQ(ReplaceFileSafely(target.c_str(), "newer", 5), static_cast<uint32_t>(ERROR_IO_DEVICE));
+      EXPECT_EQ(gFlushes, 1);
+      EXPECT_EQ(testutil::ReadAll(target), "new bytes");
+      EXPECT_EQ(testutil::Listing(At(L"r")), std::vector<std::wstring>{L"target.dll"});
+    }
+    testutil::RemoveTree(At(L"r"));
   }
 }
 

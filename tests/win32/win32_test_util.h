@@ -237,4 +237,41 @@ inline std::string Narrow(const std::wstring& w) {
   return s;
 }
 
+// The system's moves for the next restart, as MoveFileExW lists them: a
+// source, then its target (empty: the source is deleted).
+inline std::vector<std::wstring> PendingMoves() {
+  std::vector<wchar_t> data(65536);
+  DWORD type = 0, bytes = static_cast<DWORD>(data.size() * sizeof(wchar_t));
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager",
+                   L"PendingFileRenameOperations", RRF_RT_REG_MULTI_SZ, &type, data.data(),
+                   &bytes) != ERROR_SUCCESS)
+    return {};
+  std::vector<std::wstring> names;
+  for (const wchar_t* p = data.data(); p < data.data() + bytes / sizeof(wchar_t);
+       p += wcslen(p) + 1)
+    names.push_back(p);
+  // Pairs: an odd string at the end is the list's terminator. (An empty
+  // string before it is the target of a deletion, and stays.)
+  if (names.size() % 2 == 1 && names.back().empty()) names.pop_back();
+  return names;
+}
+
+// Puts the list back as it was before a case added to it.
+inline bool SetPendingMoves(const std::vector<std::wstring>& names) {
+  HKEY key;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0,
+                    KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+    return false;
+  std::wstring data;
+  for (const std::wstring& n : names) data += n + L'\0';
+  data += L'\0';
+  LSTATUS status = names.empty()
+                       ? RegDeleteValueW(key, L"PendingFileRenameOperations")
+                       : RegSetValueExW(key, L"PendingFileRenameOperations", 0, REG_MULTI_SZ,
+                                        reinterpret_cast<const BYTE*>(data.data()),
+                                        static_cast<DWORD>(data.size() * sizeof(wchar_t)));
+  RegCloseKey(key);
+  return status == ERROR_SUCCESS || (names.empty() && status == ERROR_FILE_NOT_FOUND);
+}
+
 }  // namespace testutil

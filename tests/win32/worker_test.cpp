@@ -198,6 +198,15 @@ TEST_F(Worker, DemoPayloadWritesOrSkipsTheRuntimeLibraries) {
   EXPECT_TRUE(Exists(sys + L"\\QuelmarHook.dll"));
   EXPECT_EQ(finish_, "COMPLETE");
   EXPECT_EQ(exit_, 0);
+  // Written into the system folder, the runtime libraries are the system's,
+  // shared with other programs: the record says so, and no uninstaller
+  // removes them. The product's own library there is its file.
+  const std::string record = ReadAll(install_ + L"InstallRecord.txt");
+  for (const wchar_t* name : runtime)
+    EXPECT_NE(record.find("\nshared\t" + Narrow(sys + L"\\" + name) + "\t"), std::string::npos)
+        << Narrow(name) << "\n" << record;
+  EXPECT_NE(record.find("\nfile\t" + Narrow(sys + L"\\QuelmarHook.dll") + "\t"), std::string::npos)
+      << record;
 
   // Now present and readable: passed over without a status or a step.
   events = Run(demo);
@@ -745,43 +754,6 @@ TEST_F(Worker, AnswersToAFailedWrite) {
   }
 }
 
-namespace {
-
-const wchar_t kSessionManager[] = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
-
-// The system's moves for the next restart, as MoveFileExW lists them.
-std::vector<std::wstring> PendingMoves() {
-  std::vector<wchar_t> data(65536);
-  DWORD type = 0, bytes = static_cast<DWORD>(data.size() * sizeof(wchar_t));
-  if (RegGetValueW(HKEY_LOCAL_MACHINE, kSessionManager, L"PendingFileRenameOperations",
-                   RRF_RT_REG_MULTI_SZ, &type, data.data(), &bytes) != ERROR_SUCCESS)
-    return {};
-  std::vector<std::wstring> names;
-  for (const wchar_t* p = data.data(); p < data.data() + bytes / sizeof(wchar_t);
-       p += wcslen(p) + 1)
-    names.push_back(p);
-  while (!names.empty() && names.back().empty()) names.pop_back();  // the list's end
-  return names;
-}
-
-// Puts the list back as it was before a case added to it.
-void SetPendingMoves(const std::vector<std::wstring>& names) {
-  HKEY key;
-  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManager, 0, KEY_SET_VALUE, &key), ERROR_SUCCESS);
-  std::wstring data;
-  for (const std::wstring& n : names) data += n + L'\0';
-  data += L'\0';
-  if (names.empty())
-    RegDeleteValueW(key, L"PendingFileRenameOperations");
-  else
-    RegSetValueExW(key, L"PendingFileRenameOperations", 0, REG_MULTI_SZ,
-                   reinterpret_cast<const BYTE*>(data.data()),
-                   static_cast<DWORD>(data.size() * sizeof(wchar_t)));
-  RegCloseKey(key);
-}
-
-}  // namespace
-
 // A write refused because the target is a running program's own file names
 // that program in the box, so the user knows what to close.
 TEST_F(Worker, AFailedWriteNamesTheProgramRunningTheFile) {
@@ -813,7 +785,7 @@ TEST_F(Worker, SilentlyAFileInUseIsTriedAgainThenReplacedAtTheRestart) {
     int exitCode;
   } const cases[] = {{L"1500", "new", false, 0}, {L"90000", "old", true, 3010}};
   SetEnvironmentVariableW(L"TAVIRO_HARNESS_SILENT", L"1");
-  const std::vector<std::wstring> moves = PendingMoves();
+  const std::vector<std::wstring> moves = testutil::PendingMoves();
   for (const Case& k : cases) {
     SCOPED_TRACE(Narrow(k.holdMs));
     DeleteFileW((install_ + L"after.txt").c_str());
@@ -841,7 +813,7 @@ TEST_F(Worker, SilentlyAFileInUseIsTriedAgainThenReplacedAtTheRestart) {
     std::vector<std::wstring> left;
     for (const std::wstring& name : testutil::Listing(base_ + L"\\install"))
       if (name.compare(0, 3, L"tvr") == 0) left.push_back(name);
-    std::vector<std::wstring> added = PendingMoves();
+    std::vector<std::wstring> added = testutil::PendingMoves();
     added.erase(added.begin(), added.begin() + std::min(moves.size(), added.size()));
     if (!k.atRestart) {
       EXPECT_EQ(left, std::vector<std::wstring>{});
@@ -856,7 +828,7 @@ TEST_F(Worker, SilentlyAFileInUseIsTriedAgainThenReplacedAtTheRestart) {
               CSTR_EQUAL) << Narrow(added[0]);
     EXPECT_EQ(CompareStringOrdinal(added[1].c_str(), -1, (L"!\\??\\" + install_ + L"locked.txt").c_str(), -1, TRUE),
               CSTR_EQUAL) << Narrow(added[1]);
-    SetPendingMoves(moves);
+    EXPECT_TRUE(testutil::SetPendingMoves(moves));
     DeleteFileW((install_ + left[0]).c_str());
   }
   SetEnvironmentVariableW(L"TAVIRO_HARNESS_SILENT", nullptr);

@@ -55,7 +55,8 @@ bool UninstallerMatches(Removal* removal);
 void DeleteOrKeep(Removal* removal, const TextUnit* path);
 
 // Once the uninstaller's own process has ended: its file (when it
-// matched), then the recorded folders that are empty, deepest first. A
+// matched), then the recorded folders that are empty, deepest first; those
+// still there are left to the restart, after the files left to it. A
 // folder that holds files of the user stays, with them.
 void RemoveLast(Removal* removal, bool removeUninstaller);
 

@@ -8,6 +8,11 @@
 
 namespace {
 
+// How long the removal waits for its own program's file to be free once
+// the process that ran it has ended: up to 20 x 100 ms.
+constexpr int kUninstallerDeleteAttempts = 20;
+constexpr DWORD kUninstallerDeletePauseMs = 100;
+
 bool SamePath(const TextUnit* a, const TextUnit* b) {
   return CompareStringOrdinal(a, -1, b, -1, TRUE) == CSTR_EQUAL;
 }
@@ -156,8 +161,42 @@ void RemoveEmptyRecordedFolders(Removal* removal, int32_t from, FolderMayGo mayG
   }
 }
 
+namespace {
+
+// What is still there is left to the restart, deepest first and after the
+// files left to it: a folder empty by then goes, one that holds files of
+// the user's stays with them.
+void LeaveRecordedFoldersToTheRestart(const Removal& removal) {
+  size_t deepest = 0;
+  ForEachEntry(removal, [&](const RecordEntry& e) {
+    if (e.Kind == kRecordFolder && !Missing(e.Path)) {
+      size_t units = TextLength(e.Path, kRecordPathUnits);
+      if (units > deepest) deepest = units;
+    }
+  });
+  for (size_t units = deepest; units > 0; --units) {
+    ForEachEntry(removal, [&](const RecordEntry& e) {
+      if (e.Kind == kRecordFolder && TextLength(e.Path, kRecordPathUnits) == units &&
+          !Missing(e.Path))
+        MoveFileExW(e.Path, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    });
+  }
+}
+
+}  // namespace
+
 void RemoveLast(Removal* removal, bool removeUninstaller) {
-  if (removeUninstaller) DeleteOrKeep(removal, removal->Uninstaller);
+  // The program of a process that has just ended stays mapped a moment
+  // longer: its file is tried again before it is left to the restart.
+  if (removeUninstaller) {
+    for (int attempt = 0; attempt < kUninstallerDeleteAttempts; ++attempt) {
+      SetFileAttributesW(removal->Uninstaller, FILE_ATTRIBUTE_NORMAL);
+      if (DeleteFileW(removal->Uninstaller) || Missing(removal->Uninstaller)) break;
+      Sleep(kUninstallerDeletePauseMs);
+    }
+    DeleteOrKeep(removal, removal->Uninstaller);
+  }
   // A folder goes once what was in it has gone.
   RemoveEmptyRecordedFolders(removal, 0);
+  LeaveRecordedFoldersToTheRestart(*removal);
 }

@@ -48,6 +48,7 @@
 //   hold SECONDS                    the frame is still there after SECONDS
 //   exit CODE                       the program ends with CODE [up to 30 s]
 //   running EXE                     a process of that name runs
+//   gone EXE                        no process of that name runs [up to 30 s]
 //   stop EXE                        end every process of that name
 //   absent PATH                     the file or folder is gone [up to 30 s]
 //   start COMMAND                   start a program of the prefix (%VARS%
@@ -692,6 +693,7 @@ bool Step(const std::wstring& exe, const std::string& line) {
     return static_cast<int>(code) == atoi(a.c_str());
   }
   if (verb == "running") return Within(10000, [&] { return FindProcess(Wide(a), false) != -1; });
+  if (verb == "gone") return Within(30000, [&] { return FindProcess(Wide(a), false) == -1; });
   if (verb == "start") {
     wchar_t command[1024];
     if (!ExpandEnvironmentStringsW(Wide(rest).c_str(), command, 1024)) return false;

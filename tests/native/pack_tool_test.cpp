@@ -338,6 +338,7 @@ TEST_F(PackTool, ProductHeaderCarriesTheSettingsAndFlagsAreStoredAsTexts) {
            "#define TAVIRO_RC_PUBLISHER \"Kestrel \"\"Works\"\"\"\n",
            "#define TAVIRO_RC_COPYRIGHT \"Copyright (C) Kestrel \"\"Works\"\"\"\n",
            "#define TAVIRO_RC_SETUP_TITLE \"Vendra安装程序\"\n",
+           "#define TAVIRO_RC_UNINSTALLER_TITLE \"Vendra 卸载程序\"\n",
            "#define TAVIRO_RC_VERSION_NUMBERS 3, 1, 4, 0\n",
            "#define TAVIRO_RC_FILE_VERSION \"3.1.4.0\"\n",
            "#define TAVIRO_RC_PRODUCT_VERSION \"3.1.4\"\n",
@@ -371,6 +372,73 @@ TEST_F(PackTool, ProductHeaderCarriesTheSettingsAndFlagsAreStoredAsTexts) {
   EXPECT_EQ(bare.exit, 1);
   EXPECT_NE(bare.err.find("bare.toml: no [product] table"), std::string::npos) << bare.err;
   EXPECT_FALSE(fs::exists(dir_ / "bare.h"));
+}
+
+// The build supplies the uninstaller: a manifest names only its file name.
+// It is packed after the last file of location 1 (before what runs at the
+// end), unless a [[file]] is the uninstaller; `header` writes the same
+// header from the [product] table alone.
+TEST_F(PackTool, TheBuildsUninstallerIsPackedUnderTheProductsNameUnlessTheManifestListsOne) {
+  Write("files/licence.rtf", "{\\rtf1 }");
+  Write("files/uninstaller.exe", "MZuninst");
+  const std::string listed = kProductFiles;
+  const std::string unlisted = listed.substr(0, listed.find("[[file]]\nsource = \"files/a.dll\"")) +
+                               listed.substr(listed.find("[[file]]\nsource = \"files/empty\""));
+  struct Case {
+    const char* what;
+    std::string files;
+    const char* arguments;
+    const char* listing;
+  } const cases[] = {
+      {"supplied", unlisted, " --uninstaller files/uninstaller.exe",
+       "1\t2\tvendra.EXE\t1\t1\t\t\t\n2\t8\tRemove.exe\t1\t1\t\t\t\n3\t0\trt.exe\t0\t0\t\t\t\n"},
+      {"listed", listed, " --uninstaller files/uninstaller.exe",
+       "1\t2\tvendra.EXE\t1\t1\t\t\t\n2\t4\tRemove.exe\t1\t1\t\ttrue\t\n3\t0\trt.exe\t0\t0\t\t\t\n"},
+      {"last of location 1", unlisted + "[[file]]\nsource = \"files/a.dll\"\nlocation = 1\n",
+       " --uninstaller files/uninstaller.exe",
+       "1\t2\tvendra.EXE\t1\t1\t\t\t\n2\t0\trt.exe\t0\t0\t\t\t\n3\t4\ta.dll\t1\t1\t\t\t\n"
+       "4\t8\tRemove.exe\t1\t1\t\t\t\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Write("m.toml", kProduct + k.files);
+    Result pack = Run(std::string("pack m.toml -o out.dat --depfile out.d --product-header p.h") +
+                      k.arguments);
+    ASSERT_EQ(pack.exit, 0) << pack.err;
+    Result list = Run("list out.dat");
+    EXPECT_EQ(list.out.substr(0, list.out.find("sha256")), k.listing);
+    EXPECT_EQ(Slurp(dir_ / "out.d").find("files/uninstaller.exe") != std::string::npos,
+              k.files != listed);
+  }
+
+  Result header = Run("header m.toml -o alone.h --depfile alone.d");
+  ASSERT_EQ(header.exit, 0) << header.err;
+  EXPECT_EQ(Slurp(dir_ / "alone.h"), Slurp(dir_ / "p.h"));
+  EXPECT_NE(Slurp(dir_ / "alone.d").find("files/licence.rtf"), std::string::npos);
+
+  struct Refused {
+    const char* what;
+    std::string manifest;
+    const char* arguments;
+    const char* message;
+  } const refused[] = {
+      {"none supplied", kProduct + unlisted, "pack m.toml -o out.dat",
+       "m.toml:8: uninstaller \"Remove.exe\" is no [[file]] at location 1"},
+      {"supplied program missing", kProduct + unlisted,
+       "pack m.toml -o out.dat --uninstaller files/none.exe",
+       "m.toml:8: cannot read the uninstaller the build supplies: files/none.exe"},
+      {"header without a product", unlisted, "header m.toml -o out.h", "m.toml: no [product] table"},
+  };
+  for (const Refused& k : refused) {
+    SCOPED_TRACE(k.what);
+    fs::remove(dir_ / "out.dat");
+    Write("m.toml", k.manifest);
+    Result r = Run(k.arguments);
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_NE(r.err.find(k.message), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir_ / "out.dat"));
+    EXPECT_FALSE(fs::exists(dir_ / "out.h"));
+  }
 }
 
 TEST_F(PackTool, ManifestsThatWouldInstallBadlyAreRefusedWithTheirLine) {

@@ -29,7 +29,8 @@ namespace {
 const char kUsage[] =
     "usage:\n"
     "  taviro-pack pack MANIFEST -o OUT.dat [--store] [--depfile OUT.d]\n"
-    "                   [--product-header OUT.h]\n"
+    "                   [--product-header OUT.h] [--uninstaller PROGRAM]\n"
+    "  taviro-pack header MANIFEST -o OUT.h [--depfile OUT.d]\n"
     "  taviro-pack list FILE\n"
     "  taviro-pack plan FILE --install-dir DIR [--system-dir DIR]\n"
     "  taviro-pack verify FILE\n"
@@ -38,7 +39,9 @@ const char kUsage[] =
     "pack compresses the container (LZMA) unless --store is given, and writes the\n"
     "SHA-256 of what it wrote beside it (OUT.dat.sha256); a setup program carries\n"
     "it as resource DAT/115, and list and verify check it. --product-header writes\n"
-    "the header a setup program is compiled with from the [product] table.\n"
+    "the header a setup program is compiled with from the [product] table, as\n"
+    "header does from that table alone. --uninstaller packs PROGRAM as the\n"
+    "product's uninstaller where no [[file]] is.\n"
     "setup-name prints the file name of the product's setup program,\n"
     "NAME-VERSION-setup.exe, from the same table.\n";
 
@@ -241,8 +244,55 @@ int NoProduct(const std::string& manifest) {
   return 1;
 }
 
+// The depfile of `output`: the files it was made from.
+bool WriteDepfile(const std::string& depfile, const std::string& output,
+                  const std::vector<std::string>& inputs) {
+  std::string deps = DepfileEscape(output) + ":";
+  for (const std::string& in : inputs) deps += " " + DepfileEscape(in);
+  deps += "\n";
+  if (WriteAtomically(depfile, deps)) return true;
+  fprintf(stderr, "%s: cannot write\n", depfile.c_str());
+  return false;
+}
+
+bool WriteHeader(const std::string& header, const ProductSettings& product,
+                 const std::string& manifest) {
+  if (WriteAtomically(header, ProductHeader(product, fs::path(manifest).filename().string())))
+    return true;
+  fprintf(stderr, "%s: cannot write\n", header.c_str());
+  return false;
+}
+
+// The product header alone, before any file of the product is built: the
+// uninstaller is compiled from it and then packed.
+int Header(const std::vector<std::string>& args) {
+  std::string manifest, output, depfile;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if ((args[i] == "-o" || args[i] == "--output") && i + 1 < args.size()) {
+      output = args[++i];
+    } else if (args[i] == "--depfile" && i + 1 < args.size()) {
+      depfile = args[++i];
+    } else if (manifest.empty() && args[i][0] != '-') {
+      manifest = args[i];
+    } else {
+      return Usage();
+    }
+  }
+  if (manifest.empty() || output.empty()) return Usage();
+  ProductSettings product;
+  std::string error;
+  if (!LoadProductTable(manifest, &product, &error)) {
+    fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  if (!WriteHeader(output, product, manifest)) return 1;
+  std::vector<std::string> inputs(1, manifest);
+  for (const std::string& file : ProductInputs(product)) inputs.push_back(file);
+  return depfile.empty() || WriteDepfile(depfile, output, inputs) ? 0 : 1;
+}
+
 int Pack(const std::vector<std::string>& args) {
-  std::string manifest, output, depfile, header;
+  std::string manifest, output, depfile, header, uninstaller;
   bool store = false;
   for (size_t i = 0; i < args.size(); ++i) {
     if ((args[i] == "-o" || args[i] == "--output") && i + 1 < args.size()) {
@@ -253,6 +303,8 @@ int Pack(const std::vector<std::string>& args) {
       depfile = args[++i];
     } else if (args[i] == "--product-header" && i + 1 < args.size()) {
       header = args[++i];
+    } else if (args[i] == "--uninstaller" && i + 1 < args.size()) {
+      uninstaller = args[++i];
     } else if (manifest.empty() && args[i][0] != '-') {
       manifest = args[i];
     } else {
@@ -265,7 +317,7 @@ int Pack(const std::vector<std::string>& args) {
   ProductSettings product;
   std::vector<std::string> inputs;
   std::string error;
-  if (!PackManifest(manifest, &container, &product, &inputs, &error)) {
+  if (!PackManifest(manifest, &container, &product, &inputs, &error, uninstaller)) {
     fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
@@ -282,11 +334,7 @@ int Pack(const std::vector<std::string>& args) {
   }
   // A setup program is built only for a product its manifest names.
   if (!header.empty() && !product.Present) return NoProduct(manifest);
-  if (!header.empty() &&
-      !WriteAtomically(header, ProductHeader(product, fs::path(manifest).filename().string()))) {
-    fprintf(stderr, "%s: cannot write\n", header.c_str());
-    return 1;
-  }
+  if (!header.empty() && !WriteHeader(header, product, manifest)) return 1;
   // The digest first: a container never lies there without its own.
   const Digest digest = Sha256(embedded);
   const std::string digestPath = output + kDigestSuffix;
@@ -300,30 +348,21 @@ int Pack(const std::vector<std::string>& args) {
     fs::remove(fs::u8path(digestPath), ignored);
     return 1;
   }
-  if (!depfile.empty()) {
-    std::string deps = DepfileEscape(output) + ":";
-    for (const std::string& in : inputs) deps += " " + DepfileEscape(in);
-    deps += "\n";
-    if (!WriteAtomically(depfile, deps)) {
-      fprintf(stderr, "%s: cannot write\n", depfile.c_str());
-      return 1;
-    }
-  }
-  return 0;
+  return depfile.empty() || WriteDepfile(depfile, output, inputs) ? 0 : 1;
 }
 
 // The product's setup program is named for it, so that two products' (or
 // two versions') setup programs never share a name.
 int SetupName(const std::vector<std::string>& args) {
   if (args.size() != 1) return Usage();
-  std::vector<ManifestEntry> entries;
+  // From the [product] table alone: the build asks before any file of the
+  // product (its uninstaller among them) is built.
   ProductSettings product;
   std::string error;
-  if (!LoadManifest(args[0], &entries, &product, &error)) {
+  if (!LoadProductTable(args[0], &product, &error)) {
     fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
-  if (!product.Present) return NoProduct(args[0]);
   printf("%s-%s-setup.exe\n", Utf16ToUtf8(product.Name).c_str(),
          Utf16ToUtf8(product.Version).c_str());
   return 0;
@@ -432,6 +471,7 @@ int main(int argc, char** argv) {
   std::string command = argv[1];
   std::vector<std::string> args(argv + 2, argv + argc);
   if (command == "pack") return Pack(args);
+  if (command == "header") return Header(args);
   if (command == "list") return List(args);
   if (command == "plan") return Plan(args);
   if (command == "verify") return Verify(args);

@@ -1,6 +1,7 @@
 // Reading the TOML manifest with toml++.
 #include "manifest.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -191,7 +192,8 @@ bool ProductFilesPresent(const ProductSettings& product, const std::vector<Manif
       {product.MainProgram, product.MainProgramWhere, "main_program",
        "there would be no links, no URL command, and nothing to start at the end"},
       {product.Uninstaller, product.UninstallerWhere, "uninstaller",
-       "there would be no uninstall entry and no uninstaller link"},
+       "there would be no uninstall entry and no uninstaller link (the build supplies one: "
+       "taviro-pack pack --uninstaller)"},
   };
   for (const auto& p : programs) {
     if (inInstallDir(p.name)) continue;
@@ -214,15 +216,11 @@ bool ProductFilesPresent(const ProductSettings& product, const std::vector<Manif
   return true;
 }
 
-}  // namespace
-
-bool LoadManifest(const std::string& manifestPath, std::vector<ManifestEntry>* entries,
-                  ProductSettings* product, std::string* error) {
-  entries->clear();
+bool ReadTables(const std::string& manifestPath, toml::table* root, ProductSettings* product,
+                std::string* error) {
   *product = ProductSettings();
-  toml::table root;
   try {
-    root = toml::parse_file(manifestPath);
+    *root = toml::parse_file(manifestPath);
   } catch (const toml::parse_error& e) {
     *error = Where(manifestPath, e.source()) + std::string(e.description());
     // In double quotes a backslash starts an escape, as in "Maker\Vendra".
@@ -231,9 +229,8 @@ bool LoadManifest(const std::string& manifestPath, std::vector<ManifestEntry>* e
                 "default_group = 'Maker\\Vendra')";
     return false;
   }
-
   fs::path base = fs::path(manifestPath).parent_path();
-  for (auto&& [key, value] : root) {
+  for (auto&& [key, value] : *root) {
     if (key.str() == "product" && value.is_table()) {
       if (!ReadProduct(manifestPath, base, *value.as_table(), product, error)) return false;
     } else if (key.str() != "file" || !value.is_array_of_tables()) {
@@ -242,6 +239,54 @@ bool LoadManifest(const std::string& manifestPath, std::vector<ManifestEntry>* e
       return false;
     }
   }
+  return true;
+}
+
+bool IsUninstaller(const ProductSettings& product, const ManifestEntry& e) {
+  return e.Location == LOC_INSTALL_DIR && e.File.SubFolder.empty() &&
+         Folded(e.File.FileName) == Folded(product.Uninstaller);
+}
+
+// The build's uninstaller as the product's, unless the manifest lists one.
+bool SupplyUninstaller(const ProductSettings& product, const std::string& source,
+                       std::vector<ManifestEntry>* entries, std::string* error) {
+  auto listed = [&](const ManifestEntry& e) { return IsUninstaller(product, e); };
+  if (std::any_of(entries->begin(), entries->end(), listed)) return true;
+  ManifestEntry entry;
+  entry.SourcePath = source;
+  entry.Location = LOC_INSTALL_DIR;
+  entry.Where = product.UninstallerWhere;
+  entry.File.FileName = product.Uninstaller;
+  entry.File.LocationCode.assign(1, u'1');
+  if (!ReadFileBytes(fs::u8path(source), &entry.File.Data)) {
+    *error = product.UninstallerWhere + "cannot read the uninstaller the build supplies: " + source;
+    return false;
+  }
+  auto after = entries->end();
+  for (auto it = entries->begin(); it != entries->end(); ++it)
+    if (it->Location == LOC_INSTALL_DIR) after = it + 1;
+  entries->insert(after, std::move(entry));
+  return true;
+}
+
+}  // namespace
+
+bool LoadProductTable(const std::string& manifestPath, ProductSettings* product,
+                      std::string* error) {
+  toml::table root;
+  if (!ReadTables(manifestPath, &root, product, error)) return false;
+  if (product->Present) return true;
+  *error = manifestPath + ": no [product] table: the programs' name, version, maker and texts "
+           "come from it (see the README)";
+  return false;
+}
+
+bool LoadManifest(const std::string& manifestPath, std::vector<ManifestEntry>* entries,
+                  ProductSettings* product, std::string* error, const std::string& uninstaller) {
+  entries->clear();
+  toml::table root;
+  if (!ReadTables(manifestPath, &root, product, error)) return false;
+  fs::path base = fs::path(manifestPath).parent_path();
   if (const toml::array* files = root["file"].as_array()) {
     for (const toml::node& node : *files) {
       ManifestEntry entry;
@@ -250,13 +295,17 @@ bool LoadManifest(const std::string& manifestPath, std::vector<ManifestEntry>* e
     }
   }
   if (!NoTwoAtOneTarget(*entries, error)) return false;
+  if (product->Present && !entries->empty() && !uninstaller.empty() &&
+      !SupplyUninstaller(*product, uninstaller, entries, error))
+    return false;
   return !product->Present || ProductFilesPresent(*product, *entries, error);
 }
 
 bool PackManifest(const std::string& manifestPath, std::vector<uint8_t>* container,
-                  ProductSettings* product, std::vector<std::string>* inputs, std::string* error) {
+                  ProductSettings* product, std::vector<std::string>* inputs, std::string* error,
+                  const std::string& uninstaller) {
   std::vector<ManifestEntry> entries;
-  if (!LoadManifest(manifestPath, &entries, product, error)) return false;
+  if (!LoadManifest(manifestPath, &entries, product, error, uninstaller)) return false;
   PayloadWriter writer;
   // The manifest is an input too: a build tool reads an empty list as no
   // dependency information at all and repacks every time.

@@ -32,11 +32,24 @@ struct ManifestEntry {
 // so is an entry without a location or with one other than 0, 1 and 2, and
 // two entries with one target. With a [product] table (in `product`), the
 // files must hold its main program, uninstaller and runtime installer.
+// `uninstaller`, when not empty, is the program the build supplies as the
+// product's uninstaller: where no [[file]] is the uninstaller, it is packed
+// as one (location 1, no subfolder, the [product]'s name for it) after the
+// last file of location 1, so it is written with the product's files and
+// before what runs at the end.
 bool LoadManifest(const std::string& manifestPath, std::vector<ManifestEntry>* entries,
-                  ProductSettings* product, std::string* error);
+                  ProductSettings* product, std::string* error,
+                  const std::string& uninstaller = std::string());
+
+// Reads the manifest's [product] table alone (its files are not read): what
+// the programs built for the product are compiled from. False, with the
+// line, when it is missing or refused.
+bool LoadProductTable(const std::string& manifestPath, ProductSettings* product,
+                      std::string* error);
 
 // Loads the manifest's files into a writer and names the files it read
 // (the manifest first) in `inputs`; on error names the line of the
-// text that does not fit its field.
+// text that does not fit its field. `uninstaller` as for LoadManifest.
 bool PackManifest(const std::string& manifestPath, std::vector<uint8_t>* container,
-                  ProductSettings* product, std::vector<std::string>* inputs, std::string* error);
+                  ProductSettings* product, std::vector<std::string>* inputs, std::string* error,
+                  const std::string& uninstaller = std::string());

@@ -372,6 +372,7 @@ std::string ProductHeader(const ProductSettings& p, const std::string& manifestN
     << "#define TAVIRO_RC_PUBLISHER " << ScriptLiteral(p.Publisher) << "\n"
     << "#define TAVIRO_RC_COPYRIGHT " << ScriptLiteral(u"Copyright (C) " + p.Publisher) << "\n"
     << "#define TAVIRO_RC_SETUP_TITLE " << ScriptLiteral(p.Title) << "\n"
+    << "#define TAVIRO_RC_UNINSTALLER_TITLE " << ScriptLiteral(p.Name + u" 卸载程序") << "\n"
     << "#define TAVIRO_RC_FOOTER " << ScriptLiteral(FooterText(p.WebAddress)) << "\n"
     << "#define TAVIRO_RC_VERSION_NUMBERS " << numbers.str() << "\n"
     << "#define TAVIRO_RC_FILE_VERSION " << ScriptLiteral(fileVersion.str()) << "\n"

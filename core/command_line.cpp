@@ -1,4 +1,4 @@
-// Reading the setup program's switches.
+// Reading the switches of the setup program and the uninstaller.
 #include "command_line.h"
 
 namespace {
@@ -52,21 +52,23 @@ void SetFolder(SetupOptions* options, const TextUnit* rest, size_t length) {
 }
 
 // One word without its quotes (`cut` when it was longer than the buffer).
-bool TakeSwitch(SetupOptions* options, const TextUnit* word, size_t length, bool cut) {
+bool TakeSwitch(SetupOptions* options, uint32_t accepted, const TextUnit* word, size_t length,
+                bool cut) {
   if (word[0] != '/' && word[0] != '-') return false;
   const TextUnit* name = word + 1;
   const TextUnit* value;
-  if (IsName(name, "S")) {
+  auto takes = [accepted](uint32_t bit) { return (accepted & bit) != 0; };
+  if (takes(kSwitchSilent) && IsName(name, "S")) {
     options->Silent = true;
-  } else if (IsName(name, "?")) {
+  } else if (takes(kSwitchUsage) && IsName(name, "?")) {
     options->Usage = true;
-  } else if (IsName(name, "NODESKTOP")) {
+  } else if (takes(kSwitchNoDesktop) && IsName(name, "NODESKTOP")) {
     options->NoDesktop = true;
-  } else if (StartsWithName(name, "GROUP=", &value)) {
+  } else if (takes(kSwitchGroup) && StartsWithName(name, "GROUP=", &value)) {
     SetValue(&options->Group, value, length - static_cast<size_t>(value - word), cut);
-  } else if (StartsWithName(name, "LOG=", &value)) {
+  } else if (takes(kSwitchLog) && StartsWithName(name, "LOG=", &value)) {
     SetValue(&options->Log, value, length - static_cast<size_t>(value - word), cut);
-  } else if (StartsWithName(name, "D=", &value)) {
+  } else if (takes(kSwitchFolder) && StartsWithName(name, "D=", &value)) {
     SetFolder(options, value, length - static_cast<size_t>(value - word));  // quoted: one word
   } else {
     return false;
@@ -97,7 +99,7 @@ const TextUnit* SkipProgramName(const TextUnit* commandLine) {
   return p;
 }
 
-bool ParseCommandLine(const TextUnit* arguments, SetupOptions* options) {
+bool ParseCommandLine(const TextUnit* arguments, SetupOptions* options, uint32_t accepted) {
   Clear(options);
   const size_t total = TextLength(arguments, kCommandLineScanUnits);
   if (total == kCommandLineScanUnits) return false;
@@ -109,7 +111,8 @@ bool ParseCommandLine(const TextUnit* arguments, SetupOptions* options) {
     if (p == end) break;
     // /D= takes the rest of the line as it stands, quotes and blanks too.
     const TextUnit* rest;
-    if ((*p == '/' || *p == '-') && StartsWithName(p + 1, "D=", &rest)) {
+    if ((accepted & kSwitchFolder) != 0 && (*p == '/' || *p == '-') &&
+        StartsWithName(p + 1, "D=", &rest)) {
       SetFolder(options, rest, static_cast<size_t>(end - rest));
       break;
     }
@@ -128,7 +131,7 @@ bool ParseCommandLine(const TextUnit* arguments, SetupOptions* options) {
     word[length] = 0;
     // The rest is still read: whether the line asks for silence decides
     // whether a bad one may be said in a box.
-    if (quoted || !TakeSwitch(options, word, length, cut)) bad = true;
+    if (quoted || !TakeSwitch(options, accepted, word, length, cut)) bad = true;
   }
   if (!bad) return true;
   bool silent = options->Silent;

@@ -1,4 +1,4 @@
-// Fuzzes the switches' reader and the log's line writer with any text: no
+// Fuzzes the switches' reader (the setup's and the uninstaller's) and the log's line writer with any text: no
 // read or write leaves its buffer, every value taken is terminated within
 // its capacity, and every line is whole UTF-8 ending in one line break.
 #include <stddef.h>
@@ -48,6 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckValue(options.Folder);
   CheckValue(options.Group);
   CheckValue(options.Log);
+  // The uninstaller's switches, from the same reader.
+  ParseCommandLine(text, &options, kUninstallerSwitches);
+  CheckValue(options.Log);
+  if (options.Folder.Given || options.Group.Given || options.NoDesktop) abort();
 
   const LogTime time = {2026, 12, 31, 23, 59, 59, 999};
   char line[kLogLineBytes];

@@ -1,5 +1,5 @@
-// The setup program's switches: one table of command lines and what each
-// gives, and the program name in front of them.
+// The switches of the setup program and of the uninstaller: a table of
+// command lines and what each gives, and the program name in front of them.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -87,6 +87,39 @@ TEST(CommandLine, EachLineGivesItsChoices) {
     EXPECT_EQ(o.NoDesktop, c.want.noDesktop);
     EXPECT_EQ(Shown(o.Folder), c.want.folder);
     EXPECT_EQ(Shown(o.Group), c.want.group);
+    EXPECT_EQ(Shown(o.Log), c.want.log);
+  }
+}
+
+// The uninstaller reads its line with the same code, taking /S, /LOG= and
+// /? alone: the setup's other switches are unknown to it, /D= included.
+TEST(CommandLine, TheUninstallerTakesSilenceTheLogAndTheUsageAlone) {
+  const std::string longLog = "C:\\" + std::string(256, 'l');
+  struct Case {
+    std::string line;
+    Expected want;
+  } const cases[] = {
+      {"", {true, false, false, false, kNone, kNone, kNone}},
+      {"-s", {true, true, false, false, kNone, kNone, kNone}},
+      {"/S \"/log=C:\\a b\\u.log\"", {true, true, false, false, kNone, kNone, "C:\\a b\\u.log"}},
+      {"/LOG=" + longLog + "x", {true, false, false, false, kNone, kNone, "~"}},
+      {"/?", {true, false, true, false, kNone, kNone, kNone}},
+      {"/D=C:\\a", {false, false, false, false, kNone, kNone, kNone}},
+      {"/S /D=C:\\a b", {false, true, false, false, kNone, kNone, kNone}},
+      {"/GROUP=a", {false, false, false, false, kNone, kNone, kNone}},
+      {"/NODESKTOP -S", {false, true, false, false, kNone, kNone, kNone}},
+      {"/LOG=\"open", {false, false, false, false, kNone, kNone, kNone}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line.substr(0, 80));
+    SetupOptions o;
+    std::memset(&o, 0x5A, sizeof o);
+    EXPECT_EQ(ParseCommandLine(Utf16(c.line).c_str(), &o, kUninstallerSwitches), c.want.good);
+    EXPECT_EQ(o.Silent, c.want.silent);
+    EXPECT_EQ(o.Usage, c.want.usage);
+    EXPECT_EQ(o.NoDesktop, false);
+    EXPECT_EQ(Shown(o.Folder), kNone);
+    EXPECT_EQ(Shown(o.Group), kNone);
     EXPECT_EQ(Shown(o.Log), c.want.log);
   }
 }

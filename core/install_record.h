@@ -28,6 +28,11 @@
 // The record's name in the installation folder.
 constexpr const TextUnit* kRecordFileName = T16("InstallRecord.txt");
 
+// The largest record text: what the setup program writes (one
+// installation's, an earlier one's, the merge of the two) and what an
+// uninstaller reads.
+constexpr size_t kRecordTextBytes = 1u << 20;
+
 constexpr size_t kRecordPathUnits = 320;  // a file path (260) or "HKLM\" and a key path (300)
 constexpr size_t kRecordNameUnits = 256;  // a registry value name
 constexpr size_t kRecordDigestBytes = 32;

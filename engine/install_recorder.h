@@ -11,10 +11,6 @@
 #include "install_record.h"
 #include "payload_format.h"
 
-// Record text of one installation; the earlier record and the merge of the
-// two have the same capacity.
-constexpr size_t kRecordTextBytes = 1u << 20;
-
 // The SHA-256 of every entry's data, computed where the whole payload is
 // read before the first write (the payload check), so that the record
 // costs the worker no second pass over the bytes it writes.

@@ -94,17 +94,8 @@ size_t gWrittenSize;
 }  // namespace
 
 size_t ReadRecordFile(const TextUnit* path, char* bytes, size_t capacity) {
-  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return 0;
-  const DWORD room = capacity < MAXDWORD ? static_cast<DWORD>(capacity) : MAXDWORD;
-  DWORD read = 0;
-  BOOL ok = ReadFile(file, bytes, room, &read, nullptr);
-  DWORD more = 0;
-  char probe;
-  bool whole = ok && read < room && ReadFile(file, &probe, 1, &more, nullptr) && more == 0;
-  CloseHandle(file);
-  return whole ? read : 0;
+  size_t size;
+  return ReadWholeFile(path, bytes, capacity, &size) == kReadWhole ? size : 0;
 }
 
 const char* WrittenRecord(size_t* size) {

@@ -68,6 +68,30 @@ struct ReplacedAtRestart {
 uint32_t ReplaceFileFrom(const TextUnit* target, const FileContents& contents, uint32_t size,
                          ReplacedAtRestart* atRestart = nullptr);
 
+// What ReadWholeFile found.
+enum WholeFileRead {
+  kReadWhole,    // the file, all of it, in the buffer
+  kReadMissing,  // no such file
+  kReadFailed,   // it cannot be read, or does not fit the buffer
+};
+
+// Reads the file at `path` into `buffer` (`capacity` bytes), `*size` bytes
+// of it; a file of `capacity` bytes or more does not fit.
+WholeFileRead ReadWholeFile(const TextUnit* path, char* buffer, size_t capacity, size_t* size);
+
+// What DeleteNowOrAtRestart did.
+enum DeleteOutcome {
+  kDeletedNow,        // gone (also when it was gone already)
+  kDeletedAtRestart,  // in use or refused now: deleted at the next restart
+  kNotDeleted,        // it stays
+};
+
+// Deletes the file (its read-only and hidden attributes cleared first) or
+// the empty folder `path`, trying `attempts` times a moment apart while it
+// is in use (a program that has just ended lets go of its file a moment
+// later); what still cannot be deleted is left to the next restart.
+DeleteOutcome DeleteNowOrAtRestart(const TextUnit* path, bool folder, int attempts);
+
 // Deletes the temporary files of ReplaceFileSafely's naming (tvr*.tmp)
 // that an ended installation left in the folder `prefix` names (empty, or
 // ending in "\"; empty is the current folder). A file that is open, or

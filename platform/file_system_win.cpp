@@ -268,3 +268,40 @@ void RemoveEmptyFolders(const TextUnit* path, size_t keepUnits) {
     copy[n] = 0;
   }
 }
+
+WholeFileRead ReadWholeFile(const TextUnit* path, char* buffer, size_t capacity, size_t* size) {
+  *size = 0;
+  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
+    return GetLastError() == ERROR_FILE_NOT_FOUND ? kReadMissing : kReadFailed;
+  const DWORD wanted = capacity < MAXDWORD ? static_cast<DWORD>(capacity) : MAXDWORD;
+  DWORD read = 0;
+  BOOL ok = ReadFile(file, buffer, wanted, &read, nullptr);
+  CloseHandle(file);
+  if (!ok || read >= wanted) return kReadFailed;  // unreadable, or larger than the buffer
+  *size = read;
+  return kReadWhole;
+}
+
+namespace {
+
+// A moment, measured under Wine: a program that has just ended lets go of
+// its file and its current folder 100 ms later.
+constexpr DWORD kDeletePauseMs = 50;
+
+bool Gone(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+}  // namespace
+
+DeleteOutcome DeleteNowOrAtRestart(const TextUnit* path, bool folder, int attempts) {
+  if (!folder) SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);  // a read-only file refuses deletion
+  for (int i = 0; i < attempts; ++i) {
+    if (folder ? RemoveDirectoryW(path) : DeleteFileW(path)) return kDeletedNow;
+    DWORD error = GetLastError();
+    if (Gone(error)) return kDeletedNow;
+    if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) break;
+    if (i + 1 < attempts) Sleep(kDeletePauseMs);
+  }
+  return MoveFileExW(path, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) ? kDeletedAtRestart : kNotDeleted;
+}

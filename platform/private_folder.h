@@ -9,6 +9,11 @@
 
 constexpr size_t kPrivateFolderUnits = 200;
 
+// Makes a new private folder (no existing folder is ever taken), `folder`
+// its path without a trailing "\". 0 on success, else the system's error.
+// The caller removes it.
+uint32_t MakePrivateFolder(TextUnit (&folder)[kPrivateFolderUnits]);
+
 // The folder, with its trailing "\", made on the first call and the same
 // afterwards; null when it cannot be made (`error` then says why). A
 // folder made here is removed when the process ends.

@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <stdlib.h>
 
+#include "file_system.h"
 #include "private_folder.h"
 #include "protected_folder.h"
 #include "random_win.h"
@@ -27,44 +28,32 @@ bool ComposeCandidate(TextUnit (&out)[kPrivateFolderUnits]) {
 }
 
 // A program that has just ended lets go of its file and its current
-// folder only a moment later (measured under Wine: 100 ms): so long it is
-// waited for, no longer.
+// folder only a moment later: so long it is waited for, no longer.
 constexpr int kRemoveAttempts = 20;
-constexpr DWORD kRemovePauseMs = 50;
-
-// Deleted now or, failing that, at the next restart.
-void DeleteOrSchedule(const TextUnit* path, bool folder) {
-  for (int i = 0; i < kRemoveAttempts; ++i) {
-    if (folder ? RemoveDirectoryW(path) : DeleteFileW(path)) return;
-    DWORD error = GetLastError();
-    if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) break;
-    Sleep(kRemovePauseMs);
-  }
-  MoveFileExW(path, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
-}
 
 void AtExit() { RemovePrivateRunFolder(); }
 
 }  // namespace
 
+uint32_t MakePrivateFolder(TextUnit (&folder)[kPrivateFolderUnits]) {
+  uint32_t error = ERROR_FILENAME_EXCED_RANGE;
+  for (int i = 0; i < kAttempts; ++i) {
+    if (!ComposeCandidate(folder)) return ERROR_FILENAME_EXCED_RANGE;
+    error = CreateProtectedFolder(folder, kPrivateFolderSddl);
+    if (error != ERROR_ALREADY_EXISTS) return error;
+  }
+  return error;
+}
+
 const TextUnit* PrivateRunFolder(uint32_t* error) {
   *error = 0;
   if (gMade) return gFolder;
-  TextUnit candidate[kPrivateFolderUnits];
-  for (int i = 0; i < kAttempts; ++i) {
-    if (!ComposeCandidate(candidate)) {
-      *error = ERROR_FILENAME_EXCED_RANGE;
-      return nullptr;
-    }
-    *error = CreateProtectedFolder(candidate, kPrivateFolderSddl);
-    if (*error == ERROR_ALREADY_EXISTS) continue;
-    if (*error != 0 || !TextCopy(gFolder, candidate) || !TextAppend(gFolder, L"\\")) break;
-    gMade = true;
-    atexit(AtExit);
-    return gFolder;
-  }
-  if (*error == 0) *error = ERROR_FILENAME_EXCED_RANGE;
-  return nullptr;
+  *error = MakePrivateFolder(gFolder);
+  if (*error == 0 && !TextAppend(gFolder, L"\\")) *error = ERROR_FILENAME_EXCED_RANGE;
+  if (*error != 0) return nullptr;
+  gMade = true;
+  atexit(AtExit);
+  return gFolder;
 }
 
 void RemovePrivateRunFolder() {
@@ -81,13 +70,12 @@ void RemovePrivateRunFolder() {
         if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
         TextUnit path[kEntryUnits];
         if (!TextCopy(path, gFolder) || !TextAppend(path, entry.cFileName)) continue;
-        SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);  // a hidden or read-only entry
-        DeleteOrSchedule(path, false);
+        DeleteNowOrAtRestart(path, false, kRemoveAttempts);
       } while (FindNextFileW(find, &entry));
       FindClose(find);
     }
   }
   size_t n = TextLength(gFolder, kPrivateFolderUnits);
   if (n > 0) gFolder[n - 1] = 0;  // its "\"
-  DeleteOrSchedule(gFolder, true);
+  DeleteNowOrAtRestart(gFolder, true, kRemoveAttempts);
 }

@@ -27,7 +27,8 @@ const TextUnit* FileNameOf(const TextUnit* path) {
 
 // The names of the other processes whose image is `path` itself (`exact`)
 // or lies under the folder `path`, into `names`; how many there are.
-int32_t FindPrograms(const TextUnit* path, bool exact, TextUnit (&names)[kRunningNamesUnits]) {
+int32_t FindPrograms(const TextUnit* path, bool exact, TextUnit (&names)[kRunningNamesUnits],
+                     DWORD alsoPassOver) {
   names[0] = 0;
   // The path as the system spells its processes' images: full, doubled
   // separators read as one; a folder ends in "\".
@@ -46,7 +47,8 @@ int32_t FindPrograms(const TextUnit* path, bool exact, TextUnit (&names)[kRunnin
   PROCESSENTRY32W entry;
   entry.dwSize = sizeof entry;
   for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-    if (entry.th32ProcessID == self || entry.th32ProcessID == 0) continue;
+    const DWORD id = entry.th32ProcessID;
+    if (id == self || id == 0 || (alsoPassOver != 0 && id == alsoPassOver)) continue;
     HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
     if (process == nullptr) continue;
     TextUnit image[kImagePathUnits];
@@ -65,10 +67,11 @@ int32_t FindPrograms(const TextUnit* path, bool exact, TextUnit (&names)[kRunnin
 
 }  // namespace
 
-int32_t FindProgramsRunningFrom(const TextUnit* folder, TextUnit (&names)[kRunningNamesUnits]) {
-  return FindPrograms(folder, false, names);
+int32_t FindProgramsRunningFrom(const TextUnit* folder, TextUnit (&names)[kRunningNamesUnits],
+                                uint32_t alsoPassOver) {
+  return FindPrograms(folder, false, names, alsoPassOver);
 }
 
 int32_t FindProgramsRunningFile(const TextUnit* file, TextUnit (&names)[kRunningNamesUnits]) {
-  return FindPrograms(file, true, names);
+  return FindPrograms(file, true, names, 0);
 }

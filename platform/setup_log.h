@@ -7,9 +7,14 @@
 
 #include "text.h"
 
-// Creates the log at `path`, replacing a file of that name. False when it
-// cannot be created (nothing is logged then).
-bool OpenSetupLog(const TextUnit* path);
+// Creates the log at `path`, replacing a file of that name, or with
+// `append` adds to the end of it (a second process of one run, the
+// uninstaller's copy). False when it cannot be opened (nothing is logged
+// then).
+bool OpenSetupLog(const TextUnit* path, bool append = false);
+
+// Closes the log, so another process of the run may append to it.
+void CloseSetupLog();
 
 // One line: the parts one after another (null parts left out), cut to
 // kLogTextUnits.

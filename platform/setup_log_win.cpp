@@ -35,14 +35,25 @@ void JoinCut(TextUnit (&text)[kLogTextUnits], const TextUnit* a, const TextUnit*
 
 }  // namespace
 
-bool OpenSetupLog(const TextUnit* path) {
-  if (path[0] == 0) return false;
-  HANDLE file = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+bool OpenSetupLog(const TextUnit* path, bool append) {
+  if (path[0] == 0 || gLog != INVALID_HANDLE_VALUE) return false;
+  HANDLE file = CreateFileW(path, append ? FILE_APPEND_DATA : GENERIC_WRITE, FILE_SHARE_READ,
+                            nullptr, append ? OPEN_EXISTING : CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
-  InitializeCriticalSection(&gLogLock);
+  static bool lockMade;
+  if (!lockMade) InitializeCriticalSection(&gLogLock);
+  lockMade = true;
   gLog = file;
   return true;
+}
+
+void CloseSetupLog() {
+  if (gLog == INVALID_HANDLE_VALUE) return;
+  EnterCriticalSection(&gLogLock);
+  CloseHandle(gLog);
+  gLog = INVALID_HANDLE_VALUE;
+  LeaveCriticalSection(&gLogLock);
 }
 
 void LogEvent(const TextUnit* a, const TextUnit* b, const TextUnit* c, const TextUnit* d) {

@@ -7,6 +7,7 @@
 
 constexpr size_t kProgramPathUnits = 260;
 constexpr size_t kQuotedPathUnits = kProgramPathUnits + 2;
+constexpr size_t kQuietCommandUnits = kQuotedPathUnits + 3;  // and " /S"
 constexpr size_t kLinkNameUnits = 256;
 constexpr size_t kLinkPathUnits = 260;
 constexpr size_t kOpenCommandUnits = 800;

@@ -140,6 +140,10 @@ void WriteUninstallEntry(const TextUnit* uninstaller, const TextUnit* mainProgra
   TextUnit quoted[kQuotedPathUnits];
   if (JoinWhole(quoted, kQuotedPathUnits, L"\"", uninstaller, L"\""))
     SetString(key, L"UninstallString", quoted);
+  // What deployment tools and package managers run to remove it unseen.
+  TextUnit quiet[kQuietCommandUnits];
+  if (JoinWhole(quiet, kQuietCommandUnits, L"\"", uninstaller, L"\" /S"))
+    SetString(key, L"QuietUninstallString", quiet);
   // A path and an icon index after the first comma, unquoted: the list
   // splits the text there and takes the rest as the file's name.
   TextUnit icon[kQuotedPathUnits];

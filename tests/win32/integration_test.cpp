@@ -26,10 +26,10 @@ std::wstring SpecialFolder(int csidl) {
 
 const wchar_t kSchemeKey[] = L"Software\\Classes\\Ondix";
 const wchar_t kUninstallKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Taviro";
-// DisplayName, UninstallString, DisplayIcon, DisplayVersion, Publisher,
-// InstallLocation, URLInfoAbout, EstimatedSize, NoModify, NoRepair and the
-// Start-menu group.
-constexpr size_t kFullUninstallEntry = 11;
+// DisplayName, UninstallString, QuietUninstallString, DisplayIcon,
+// DisplayVersion, Publisher, InstallLocation, URLInfoAbout, EstimatedSize,
+// NoModify, NoRepair and the Start-menu group.
+constexpr size_t kFullUninstallEntry = 12;
 
 // What a link holds, read back through the shell's own link object.
 struct LinkContents {
@@ -222,6 +222,8 @@ TEST_F(Integration, WritesLinksAndRegistryForEachChoice) {
     ExpectString(uninstall, L"DisplayName", L"Taviro");
     // Quoted: a command line with spaces must not be read as C:\Program.exe.
     ExpectString(uninstall, L"UninstallString", std::wstring(L"\"") + k.uninstaller + L"\"");
+    ExpectString(uninstall, L"QuietUninstallString",
+                 std::wstring(L"\"") + k.uninstaller + L"\" /S");
     // What the list of installed programs shows, and what the next
     // installation reads back.
     ExpectString(uninstall, L"DisplayIcon", std::wstring(k.mainProgram) + L",0");

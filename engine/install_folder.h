@@ -37,3 +37,12 @@ void DefaultInstallFolder(TextUnit (&folder)[kInstallDirUnits]);
 // normalized text for kFolderUsable.
 InstallFolderVerdict AcceptInstallFolder(const TextUnit* typed,
                                          TextUnit (&folder)[kInstallDirUnits], FolderSpace* space);
+
+// Makes gInstallState.InstallDir ready for the worker, in the wizard and
+// silently alike: every missing folder along it made (the installation
+// folder itself with its own access list, EnsureInstallFolder) and
+// recorded, so the uninstaller removes them again; an earlier installation
+// in another folder taken to go once this one is whole. An existing folder
+// is never cleared. Returns how many units of it existed before: what is kept
+// when nothing was installed (RemoveEmptyFolders).
+size_t PrepareInstallFolder();

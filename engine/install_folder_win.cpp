@@ -3,9 +3,13 @@
 #include <windows.h>
 
 #include "earlier_installation.h"
+#include "earlier_removal.h"
+#include "file_system.h"
 #include "install_choices.h"
 #include "install_folder.h"
+#include "install_recorder.h"
 #include "payload_resource.h"
+#include "protected_folder.h"
 #include "setup_profile.h"
 #include "target_path.h"
 
@@ -106,4 +110,14 @@ InstallFolderVerdict AcceptInstallFolder(const TextUnit* typed,
                                          TextUnit (&folder)[kInstallDirUnits], FolderSpace* space) {
   if (!NormalizeInstallDir(typed, folder)) return kFolderInvalid;
   return CheckInstallFolder(folder, CheckedPayloadSummary(), space);
+}
+
+size_t PrepareInstallFolder() {
+  const TextUnit* dir = gInstallState.InstallDir;
+  const size_t existing = ExistingFolderUnits(dir);
+  EnsureInstallFolder(dir);
+  RecordCreatedFolders(dir, existing);
+  // An earlier installation in another folder goes once this one is whole.
+  TakeEarlierInstallationElsewhere();
+  return existing;
 }

@@ -2,15 +2,13 @@
 // what it reports; the finish page replaces it when the worker is done.
 #include <windows.h>
 
-#include "earlier_removal.h"
 #include "file_system.h"
 #include "frame.h"
-#include "install_recorder.h"
+#include "install_folder.h"
 #include "install_report.h"
 #include "install_worker.h"
 #include "navigation.h"
 #include "page_procedures.h"
-#include "protected_folder.h"
 #include "resource_ids.h"
 #include "setup_profile.h"
 #include "wizard_state.h"
@@ -25,13 +23,7 @@ void OnInit(HWND page) {
   InitPage(page);
   EnableWindow(GetDlgItem(page, IDCANCEL), FALSE);
   HWND progress = GetDlgItem(page, IDC_PROGRESS);
-  // An existing folder is never cleared: the payload's own files are
-  // overwritten and every other file stays where it is.
-  gExistingInstallDirUnits = ExistingFolderUnits(gInstallState.InstallDir);
-  EnsureInstallFolder(gInstallState.InstallDir);
-  RecordCreatedFolders(gInstallState.InstallDir, gExistingInstallDirUnits);
-  // An earlier installation in another folder goes once this one is whole.
-  TakeEarlierInstallationElsewhere();
+  gExistingInstallDirUnits = PrepareInstallFolder();
   HWND status = GetDlgItem(page, IDC_STATUS);
   SetInstallRunning(true);
   if (!StartInstallWorker(page, status, progress)) {

@@ -4,10 +4,8 @@
 #include <windows.h>
 #include <shlobj.h>
 
-#include "earlier_removal.h"
 #include "file_system.h"
 #include "install_folder.h"
-#include "install_recorder.h"
 #include "install_report.h"
 #include "install_worker.h"
 #include "integration.h"
@@ -93,12 +91,7 @@ bool TakeGroup() {
 int RunSilentSetup(HINSTANCE instance) {
   if (!TakeFolder() || !TakeGroup()) return kExitNothingInstalled;
 
-  // As the progress page prepares it: the folders made for it are in the
-  // record, for the uninstaller to remove.
-  gExistingInstallDirUnits = ExistingFolderUnits(gInstallState.InstallDir);
-  EnsureFolderPath(gInstallState.InstallDir);
-  RecordCreatedFolders(gInstallState.InstallDir, gExistingInstallDirUnits);
-  TakeEarlierInstallationElsewhere();
+  gExistingInstallDirUnits = PrepareInstallFolder();
 
   WNDCLASSW c = {};
   c.lpfnWndProc = ReportProc;

@@ -14,23 +14,34 @@ endif()
 
 # Packs MANIFEST into OUTPUT (and its SHA-256 into OUTPUT.sha256) at build
 # time; the tool names the files it read in a depfile, so a changed product
-# file repacks. With PRODUCT_HEADER it also writes the header the setup
-# program is compiled with from the manifest's [product] table.
+# file repacks. With UNINSTALLER (a target), that program is packed as the
+# product's uninstaller where the manifest lists none.
 function(taviro_pack_payload output manifest)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "" "PRODUCT_HEADER" "")
-  set(outputs "${output}" "${output}.sha256")
-  set(header_option)
-  if(arg_PRODUCT_HEADER)
-    list(APPEND outputs "${arg_PRODUCT_HEADER}")
-    set(header_option --product-header "${arg_PRODUCT_HEADER}")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "UNINSTALLER" "")
+  set(uninstaller_option)
+  if(arg_UNINSTALLER)
+    set(uninstaller_option --uninstaller "$<TARGET_FILE:${arg_UNINSTALLER}>")
   endif()
   add_custom_command(
-    OUTPUT ${outputs}
+    OUTPUT "${output}" "${output}.sha256"
     COMMAND "${TAVIRO_PACK}" pack "${manifest}" -o "${output}" --depfile "${output}.d"
-            ${header_option}
-    DEPENDS "${manifest}" "${TAVIRO_PACK}" ${arg_UNPARSED_ARGUMENTS}
+            ${uninstaller_option}
+    DEPENDS "${manifest}" "${TAVIRO_PACK}" ${arg_UNINSTALLER} ${arg_UNPARSED_ARGUMENTS}
     DEPFILE "${output}.d"
     COMMENT "Packing ${manifest}"
+    VERBATIM)
+endfunction()
+
+# Writes OUTPUT, the header the programs built for the product (the setup
+# program and the uninstaller) are compiled with, from MANIFEST's [product]
+# table alone, so it is there before any file of the payload is built.
+function(taviro_product_header output manifest)
+  add_custom_command(
+    OUTPUT "${output}"
+    COMMAND "${TAVIRO_PACK}" header "${manifest}" -o "${output}" --depfile "${output}.d"
+    DEPENDS "${manifest}" "${TAVIRO_PACK}"
+    DEPFILE "${output}.d"
+    COMMENT "Writing the product header from ${manifest}"
     VERBATIM)
 endfunction()
 

@@ -1,6 +1,7 @@
 // Removing what an installation record lists, and what is kept: the
 // uninstaller's whole removal, and the setup's of what an earlier
-// installation left behind an upgrade, by the same rules.
+// installation left behind an upgrade, by the same rules; each in the log
+// with its reason.
 #pragma once
 
 #include "install_record.h"
@@ -12,6 +13,9 @@ enum KeptReason {
   kKeptInUse,       // could not be deleted now; left to the next restart
   kKeptNotDeleted,  // could not be deleted
 };
+
+// The reason as the end box and the log show it after the path.
+const TextUnit* KeptReasonText(KeptReason reason);
 
 struct KeptItem {
   TextUnit Path[kRecordPathUnits];
@@ -50,8 +54,8 @@ void RemoveEmptyRecordedFolders(Removal* removal, int32_t from, FolderMayGo mayG
 // also when the record does not list it): it is kept otherwise.
 bool UninstallerMatches(Removal* removal);
 
-// Deletes a file, or when it is in use leaves it to the next restart; what
-// remains is kept, with its reason.
+// Deletes a file, or when it is in use leaves it to the next restart (a
+// kept item then); what remains is kept, with its reason.
 void DeleteOrKeep(Removal* removal, const TextUnit* path);
 
 // Once the uninstaller's own process has ended: its file (when it

@@ -3,6 +3,8 @@
 
 #include "record_removal.h"
 
+#include "file_system.h"
+#include "setup_log.h"
 #include "sha256.h"
 #include "system_library.h"
 
@@ -60,13 +62,21 @@ void RemoveValue(Removal* removal, const RecordEntry& entry) {
     status = RegDeleteValueW(key, entry.Name);
     RegCloseKey(key);
   }
-  if (!Gone(status)) Keep(removal, entry.Path, kKeptNotDeleted);
+  if (!Gone(status)) {
+    Keep(removal, entry.Path, kKeptNotDeleted);
+    return;
+  }
+  LogEvent(L"removed value ", entry.Path, L" ", entry.Name);
 }
 
 void RemoveKey(Removal* removal, const RecordEntry& entry) {
   const TextUnit* path;
   HKEY root = SplitKey(entry.Path, &path);
-  if (!Gone(RegDeleteTreeW(root, path))) Keep(removal, entry.Path, kKeptNotDeleted);
+  if (!Gone(RegDeleteTreeW(root, path))) {
+    Keep(removal, entry.Path, kKeptNotDeleted);
+    return;
+  }
+  LogEvent(L"removed key ", entry.Path);
 }
 
 // The library's own unregistration, before its file goes.
@@ -102,7 +112,14 @@ void RemoveRecordedFile(Removal* removal, const RecordEntry& entry, bool unregis
   DeleteOrKeep(removal, entry.Path);
 }
 
+const TextUnit* KeptReasonText(KeptReason reason) {
+  return reason == kKeptChanged  ? L"（安装后已被修改，已保留）"
+         : reason == kKeptInUse ? L"（正在使用，将在重新启动后删除）"
+                                : L"（无法删除）";
+}
+
 void Keep(Removal* removal, const TextUnit* path, KeptReason reason) {
+  LogEvent(L"kept ", path, KeptReasonText(reason));
   if (removal->KeptCount >= 0 && static_cast<size_t>(removal->KeptCount) < kKeptItems) {
     KeptItem& item = removal->Kept[removal->KeptCount];
     TextCopyCut(item.Path, kRecordPathUnits, path);
@@ -112,15 +129,17 @@ void Keep(Removal* removal, const TextUnit* path, KeptReason reason) {
 }
 
 void DeleteOrKeep(Removal* removal, const TextUnit* path) {
-  SetFileAttributesW(path, FILE_ATTRIBUTE_NORMAL);  // a read-only file refuses deletion
-  if (DeleteFileW(path) || Missing(path)) return;
-  DWORD error = GetLastError();
-  if ((error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED) &&
-      MoveFileExW(path, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) {
-    Keep(removal, path, kKeptInUse);
-    return;
+  switch (DeleteNowOrAtRestart(path, false, 1)) {
+    case kDeletedNow:
+      LogEvent(L"removed ", path);
+      return;
+    case kDeletedAtRestart:
+      Keep(removal, path, kKeptInUse);
+      return;
+    case kNotDeleted:
+      Keep(removal, path, kKeptNotDeleted);
+      return;
   }
-  Keep(removal, path, kKeptNotDeleted);
 }
 
 void RemoveRecorded(Removal* removal) {

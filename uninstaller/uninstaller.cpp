@@ -1,5 +1,5 @@
-// The demo product's uninstaller: removes what the installation record in
-// its own folder lists.
+// The product's uninstaller, built for the product the manifest names:
+// removes what the installation record in its own folder lists.
 //
 // Started from the installation folder, it checks the record and asks,
 // then copies itself to a folder of its own under the temporary folder and
@@ -9,19 +9,25 @@
 // sees its exit code; then the copy removes the original and the folders,
 // and leaves itself to the next restart.
 //
-//   UnInstall.exe [/S]     /S: no question, no end box
+//   UnInstall.exe [/S] [/LOG=FILE] [/?]   read as the setup program reads
+//   its switches; /S: no question, no box
 //   exit codes: 0 removed (or nothing to remove), 2 removed in part,
 //   1602 the user said No or cancelled, 1 nothing removed (damaged record,
-//   the program runs and /S gives no one to ask, the copy could not start)
+//   the program runs and /S gives no one to ask, the copy could not start,
+//   the log cannot be created), 1639 a bad command line
 #include <windows.h>
 #include <ole2.h>
 #include <shellapi.h>
-#include <tlhelp32.h>
 
+#include "command_line.h"
+#include "file_system.h"
 #include "install_record.h"
-#include "protected_folder.h"
+#include "private_folder.h"
 #include "record_removal.h"
+#include "running_programs.h"
+#include "setup_log.h"
 #include "system_library.h"
+#include "taviro_product.h"  // written by taviro-pack from the manifest's [product]
 
 namespace {
 
@@ -29,16 +35,30 @@ constexpr int kExitRemoved = 0;
 constexpr int kExitNothingRemoved = 1;
 constexpr int kExitRemovedInPart = 2;
 constexpr int kExitUserStopped = 1602;
+constexpr int kExitBadCommandLine = 1639;
 
 constexpr size_t kPathUnits = MAX_PATH;
 constexpr size_t kMessageUnits = 2048;
 const TextUnit kCopySwitch[] = L"/TAVIRO-COPY";
 const TextUnit kCaption[] = L"提示";
+// Short lines: the box wraps long ones where it likes.
+const TextUnit kUsage[] =
+    L"用法：卸载程序 [/S] [/LOG=文件]\n\n"
+    L"/S　静默卸载，不显示任何窗口\n"
+    L"/LOG=文件　把卸载过程记录到文件（UTF-8）\n"
+    L"/?　显示本说明\n\n"
+    L"退出代码：0 已移除，1 未移除，2 部分移除，\n"
+    L"1602 已取消，1639 命令行无效";
+const TextUnit kBadCommandLine[] = L"命令行无效。\n\n";
 
-char gRecord[1u << 20];  // the largest record the setup program writes
+// The product this uninstaller is built for, as its manifest names it.
+const TextUnit kProductName[] = TAVIRO_PRODUCT_NAME;
+
+char gRecord[kRecordTextBytes];
 
 struct Run {
   bool silent;
+  TextUnit log[kPathUnits];          // the log's full path; empty: none
   TextUnit uninstaller[kPathUnits];  // the file the user started
   TextUnit folder[kPathUnits];       // its folder: the installation folder
   TextUnit record[kPathUnits];
@@ -70,25 +90,22 @@ enum RecordState { kRecordMissing, kRecordDamaged, kRecordSound };
 
 RecordState ReadRecord(Run* run, size_t* faultLine) {
   *faultLine = 0;
-  HANDLE file = CreateFileW(run->record, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE)
-    return GetLastError() == ERROR_FILE_NOT_FOUND ? kRecordMissing : kRecordDamaged;
-  DWORD read = 0;
-  BOOL ok = ReadFile(file, gRecord, sizeof gRecord, &read, nullptr);
-  CloseHandle(file);
-  run->recordSize = read;
-  if (!ok || read == sizeof gRecord) return kRecordDamaged;  // unreadable, or larger than any record
-  return CheckRecord(gRecord, read, faultLine) ? kRecordSound : kRecordDamaged;
+  switch (ReadWholeFile(run->record, gRecord, sizeof gRecord, &run->recordSize)) {
+    case kReadMissing:
+      return kRecordMissing;
+    case kReadFailed:  // unreadable, or larger than any record
+      return kRecordDamaged;
+    case kReadWhole:
+      break;
+  }
+  return CheckRecord(gRecord, run->recordSize, faultLine) ? kRecordSound : kRecordDamaged;
 }
 
+// A box, and its text in the log; with /S the log alone.
 int Box(const Run& run, const TextUnit* text, UINT style) {
+  LogEvent(L"says: ", text);
   return run.silent ? 0 : MessageBoxW(nullptr, text, kCaption, style | MB_SETFOREGROUND);
 }
-
-// The product this uninstaller belongs to: it travels in that product's
-// payload, so it cannot take the name from the setup program's profile.
-const TextUnit kProductName[] = L"Taviro";
 
 // `before` + the product's name + `after`.
 void Say(TextUnit (&text)[kMessageUnits], const TextUnit* before, const TextUnit* after) {
@@ -126,42 +143,14 @@ bool RecordIsSound(Run* run, int* code) {
   return false;
 }
 
-// A process other than this one and the original whose program lies in
-// the installation folder: its file name in `name`.
-bool FindRunningProgram(const Run& run, DWORD parent, TextUnit (&name)[kPathUnits]) {
-  TextUnit prefix[kPathUnits];
-  if (!Compose(prefix, run.folder, L"\\")) return false;
-  const int prefixUnits = static_cast<int>(TextLength(prefix, kPathUnits));
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return false;
-  PROCESSENTRY32W entry;
-  entry.dwSize = sizeof entry;
-  bool found = false;
-  for (BOOL more = Process32FirstW(snapshot, &entry); more && !found;
-       more = Process32NextW(snapshot, &entry)) {
-    if (entry.th32ProcessID == GetCurrentProcessId() || entry.th32ProcessID == parent) continue;
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
-    if (process == nullptr) continue;
-    TextUnit image[kPathUnits];
-    DWORD units = kPathUnits;
-    if (QueryFullProcessImageNameW(process, 0, image, &units) && static_cast<int>(units) > prefixUnits &&
-        CompareStringOrdinal(image, prefixUnits, prefix, prefixUnits, TRUE) == CSTR_EQUAL) {
-      found = TextCopy(name, image + prefixUnits);
-    }
-    CloseHandle(process);
-  }
-  CloseHandle(snapshot);
-  return found;
-}
-
-// As the setup program does: the user closes the program and retries, or
-// cancels. True when nothing of the folder runs any more.
+// As the setup program does: the user closes the programs that run from
+// the installation folder (other than the original, `parent`) and retries,
+// or cancels. True when nothing of the folder runs any more.
 bool ProgramsClosed(const Run& run, DWORD parent) {
-  TextUnit name[kPathUnits];
-  while (FindRunningProgram(run, parent, name)) {
-    if (run.silent) return false;
+  TextUnit names[kRunningNamesUnits];
+  while (FindProgramsRunningFrom(run.folder, names, parent) > 0) {
     TextUnit text[kMessageUnits];
-    TextFormatName(text, L"程序 ", name, L" 正在运行。\n请关闭它，然后点击“重试”。");
+    TextFormatName(text, L"程序 ", names, L" 正在运行。\n请关闭它，然后点击“重试”。");
     if (Box(run, text, MB_RETRYCANCEL | MB_ICONWARNING) != IDRETRY) return false;
   }
   return true;
@@ -172,9 +161,7 @@ void AppendKept(TextUnit (&text)[kMessageUnits], const Removal& removal) {
     const KeptItem& item = removal.Kept[i];
     TextAppendCut(text, L"\n");
     TextAppendCut(text, item.Path);
-    TextAppendCut(text, item.Reason == kKeptChanged   ? L"（安装后已被修改，已保留）"
-                        : item.Reason == kKeptInUse ? L"（正在使用，将在重新启动后删除）"
-                                                    : L"（无法删除）");
+    TextAppendCut(text, KeptReasonText(item.Reason));
   }
   if (static_cast<size_t>(removal.KeptCount) > kKeptItems) {
     TextAppendCut(text, L"\n等 ");
@@ -212,6 +199,10 @@ int Remove(Run* run, HANDLE parent, HANDLE result) {
     AppendKept(text, removal);
     Box(*run, text, MB_OK | MB_ICONINFORMATION);
   }
+  // The log is whole before the original ends with the code; what goes
+  // after (the original's file and the empty folders) is not logged.
+  LogEventNumber(L"exit code ", nullptr, nullptr, static_cast<uint32_t>(code));
+  CloseSetupLog();
   DWORD written;
   WriteFile(result, &code, sizeof code, &written, nullptr);
   CloseHandle(result);
@@ -223,26 +214,6 @@ int Remove(Run* run, HANDLE parent, HANDLE result) {
   return code;
 }
 
-// A folder of this run's own under the temporary folder: a new name, made
-// here (an existing folder of that name is never used), with the setup's
-// private access list, so no standard user can change the copy between
-// its writing and its start, or put a library beside it.
-bool MakePrivateFolder(TextUnit (&folder)[kPathUnits]) {
-  TextUnit temp[kPathUnits];
-  DWORD n = GetTempPathW(kPathUnits, temp);
-  if (n == 0 || n >= kPathUnits) return false;
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    TextUnit name[24] = L"tvu";
-    TextAppendDecimal(name, (static_cast<uint64_t>(GetCurrentProcessId()) << 32 ^
-                             static_cast<uint64_t>(now.QuadPart)) & 0xFFFFFFFFFFull);
-    if (Compose(folder, temp, name) && CreateProtectedFolder(folder, kPrivateFolderSddl) == 0)
-      return true;
-  }
-  return false;
-}
-
 void LeaveToRestart(const TextUnit* copy, const TextUnit* folder) {
   MoveFileExW(copy, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
   MoveFileExW(folder, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);  // after the file in it
@@ -250,11 +221,30 @@ void LeaveToRestart(const TextUnit* copy, const TextUnit* folder) {
 
 constexpr int kCopyNotStarted = -1;
 
+// The copy's command line: its own switch with the original's process and
+// the pipe, the original's path, then the switches the user gave (the log
+// by its full path: the copy runs in another folder).
+bool ComposeCopyLine(const Run& run, const TextUnit* copy, HANDLE self, HANDLE pipe,
+                     TextUnit (&command)[4 * kPathUnits]) {
+  TextUnit handles[40] = L"";
+  TextAppendDecimal(handles, reinterpret_cast<uintptr_t>(self));
+  TextAppend(handles, L" ");
+  TextAppendDecimal(handles, reinterpret_cast<uintptr_t>(pipe));
+  command[0] = 0;
+  return TextAppend(command, L"\"") && TextAppend(command, copy) && TextAppend(command, L"\" ") &&
+         TextAppend(command, kCopySwitch) && TextAppend(command, L" ") &&
+         TextAppend(command, handles) && TextAppend(command, L" \"") &&
+         TextAppend(command, run.uninstaller) && TextAppend(command, L"\"") &&
+         (!run.silent || TextAppend(command, L" /S")) &&
+         (run.log[0] == 0 || (TextAppend(command, L" \"/LOG=") && TextAppend(command, run.log) &&
+                              TextAppend(command, L"\"")));
+}
+
 // The original: copies itself away, starts the copy and ends with its
 // result (kCopyNotStarted when there is no copy to run).
 int RunCopy(const Run& run) {
-  TextUnit folder[kPathUnits], copy[kPathUnits];
-  if (!MakePrivateFolder(folder)) return kCopyNotStarted;
+  TextUnit folder[kPrivateFolderUnits], copy[kPathUnits];
+  if (MakePrivateFolder(folder) != 0) return kCopyNotStarted;
   if (!Compose(copy, folder, L"\\", run.uninstaller + TextLength(run.folder, kPathUnits) + 1) ||
       !CopyFileW(run.uninstaller, copy, TRUE)) {
     RemoveDirectoryW(folder);
@@ -266,19 +256,13 @@ int RunCopy(const Run& run) {
   SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
   DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &self,
                   SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, TRUE, 0);
-  TextUnit command[3 * kPathUnits] = L"\"";
-  TextUnit handles[40] = L"";
-  TextAppendDecimal(handles, reinterpret_cast<uintptr_t>(self));
-  TextAppend(handles, L" ");
-  TextAppendDecimal(handles, reinterpret_cast<uintptr_t>(writeEnd));
-  bool fits = TextAppend(command, copy) && TextAppend(command, L"\" ") &&
-              TextAppend(command, kCopySwitch) && TextAppend(command, L" ") &&
-              TextAppend(command, handles) && TextAppend(command, run.silent ? L" /S \"" : L" \"") &&
-              TextAppend(command, run.uninstaller) && TextAppend(command, L"\"");
+  TextUnit command[4 * kPathUnits];
+  bool fits = ComposeCopyLine(run, copy, self, writeEnd, command);
   STARTUPINFOW start = {};
   start.cb = sizeof start;
   PROCESS_INFORMATION started = {};
   int code = kCopyNotStarted;
+  CloseSetupLog();  // the copy goes on with it
   if (fits && readEnd != nullptr && self != nullptr &&
       CreateProcessW(copy, command, nullptr, nullptr, TRUE, 0, nullptr, folder, &start, &started)) {
     CloseHandle(started.hThread);
@@ -295,6 +279,7 @@ int RunCopy(const Run& run) {
   } else {
     DeleteFileW(copy);
     RemoveDirectoryW(folder);
+    if (run.log[0] != 0) OpenSetupLog(run.log, true);
   }
   if (writeEnd != nullptr) CloseHandle(writeEnd);
   if (readEnd != nullptr) CloseHandle(readEnd);
@@ -308,37 +293,88 @@ HANDLE HandleArgument(const TextUnit* text) {
   return reinterpret_cast<HANDLE>(value);
 }
 
+// Reads the user's switches (`arguments`) into `run`; the exit code when
+// the run ends here, else -1. The log is opened, anew or, for the copy
+// (`append`), where the original left it.
+int TakeSwitches(Run* run, const TextUnit* arguments, bool append) {
+  SetupOptions options;
+  const bool good = ParseCommandLine(arguments, &options, kUninstallerSwitches);
+  run->silent = options.Silent;
+  if (!good || options.Usage) {
+    if (!run->silent) {
+      TextUnit text[kMessageUnits] = L"";
+      if (!good) TextAppend(text, kBadCommandLine);
+      TextAppend(text, kUsage);
+      MessageBoxW(nullptr, text, kCaption, MB_OK | MB_SETFOREGROUND);
+    }
+    return good ? kExitRemoved : kExitBadCommandLine;
+  }
+  if (!options.Log.Given) return -1;
+  DWORD n = options.Log.Fits ? GetFullPathNameW(options.Log.Text, kPathUnits, run->log, nullptr) : 0;
+  if (n == 0 || n >= kPathUnits || !OpenSetupLog(run->log, append)) {
+    if (!run->silent) {
+      TextUnit text[kMessageUnits];
+      TextFormatName(text, L"无法创建日志文件：", options.Log.Text, L"");
+      MessageBoxW(nullptr, text, kCaption, MB_OK | MB_SETFOREGROUND);
+    }
+    return kExitNothingRemoved;
+  }
+  return -1;
+}
+
+// The copy: /TAVIRO-COPY PARENT PIPE ORIGINAL, then the user's switches.
+int RunAsCopy(const TextUnit* line, LPWSTR* args) {
+  Run run = {};
+  const TextUnit* switches = line;
+  for (int word = 0; word < 5; ++word) switches = SkipProgramName(switches);
+  HANDLE parent = HandleArgument(args[2]), result = HandleArgument(args[3]);
+  int code = TakeSwitches(&run, switches, true);
+  if (code < 0 && SetPaths(&run, args[4])) return Remove(&run, parent, result);
+  code = code < 0 ? kExitNothingRemoved : code;
+  DWORD written;
+  WriteFile(result, &code, sizeof code, &written, nullptr);
+  return code;
+}
+
+// The original: the record, the question, then the copy does the rest.
+int RunAsOriginal(const TextUnit* line) {
+  Run run = {};
+  int code = TakeSwitches(&run, SkipProgramName(line), false);
+  if (code >= 0) return code;
+  LogEvent(L"command line: ", line);
+  TextUnit self[kPathUnits];
+  DWORD n = GetModuleFileNameW(nullptr, self, kPathUnits);
+  code = kExitNothingRemoved;
+  if (n == 0 || n >= kPathUnits || !SetPaths(&run, self) || !RecordIsSound(&run, &code)) {
+    // told already, where there was something to tell
+  } else {
+    TextUnit question[kMessageUnits];
+    Say(question, L"确定要完全移除 ", L" 及其所有组件吗?");
+    if (!run.silent && Box(run, question, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+      code = kExitUserStopped;
+    } else if ((code = RunCopy(run)) != kCopyNotStarted) {
+      return code;  // the copy has logged it
+    } else {
+      Box(run, L"无法在临时文件夹中启动卸载程序的副本，没有移除任何内容。", MB_OK | MB_ICONERROR);
+      code = kExitNothingRemoved;
+    }
+  }
+  LogEventNumber(L"exit code ", nullptr, nullptr, static_cast<uint32_t>(code));
+  return code;
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   // Elevated, and started from wherever Programs and Features is: nothing
   // it loads comes from the current folder.
   RestrictLibrarySearch();
+  const TextUnit* line = GetCommandLineW();
   int count = 0;
-  LPWSTR* args = CommandLineToArgvW(GetCommandLineW(), &count);
+  LPWSTR* args = CommandLineToArgvW(line, &count);
   if (args == nullptr) return kExitNothingRemoved;
-  Run run = {};
-  int code = kExitNothingRemoved;
-  // The copy: /TAVIRO-COPY PARENT PIPE [/S] ORIGINAL
-  if (count >= 5 && TextEqual(args[1], kCopySwitch)) {
-    run.silent = count == 6 && CompareStringOrdinal(args[4], -1, L"/S", -1, TRUE) == CSTR_EQUAL;
-    HANDLE parent = HandleArgument(args[2]), result = HandleArgument(args[3]);
-    if (SetPaths(&run, args[count - 1])) code = Remove(&run, parent, result);
-    LocalFree(args);
-    return code;
-  }
-  for (int i = 1; i < count; ++i)
-    if (CompareStringOrdinal(args[i], -1, L"/S", -1, TRUE) == CSTR_EQUAL) run.silent = true;
+  int code = count >= 5 && TextEqual(args[1], kCopySwitch) ? RunAsCopy(line, args)
+                                                            : RunAsOriginal(line);
   LocalFree(args);
-  TextUnit self[kPathUnits];
-  DWORD n = GetModuleFileNameW(nullptr, self, kPathUnits);
-  if (n == 0 || n >= kPathUnits || !SetPaths(&run, self)) return kExitNothingRemoved;
-  if (!RecordIsSound(&run, &code)) return code;
-  TextUnit question[kMessageUnits];
-  Say(question, L"确定要完全移除 ", L" 及其所有组件吗?");
-  if (!run.silent && Box(run, question, MB_YESNO | MB_ICONQUESTION) != IDYES) return kExitUserStopped;
-  code = RunCopy(run);
-  if (code != kCopyNotStarted) return code;
-  Box(run, L"无法在临时文件夹中启动卸载程序的副本，没有移除任何内容。", MB_OK | MB_ICONERROR);
-  return kExitNothingRemoved;
+  return code;
 }

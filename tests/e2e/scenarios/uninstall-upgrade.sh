@@ -16,7 +16,7 @@ before() {
   # Unchanged and no longer carried: the upgrade removed it.
   [ ! -e "$dir/bin/QmOld.dll" ] && pass "the upgrade removed the earlier file" || fail "the earlier file is left"
   grep -q 'QmOld.dll' "$record" && fail "the upgrade's record still lists the earlier file" || pass "the upgrade's record lists what is there"
-  mkdir -p "$drive_c/keep" && cp "$demo_uninstaller" "$drive_c/keep/"
+  mkdir -p "$drive_c/keep" && cp "$demo_uninstaller" "$drive_c/keep/UnInstall.exe"
 }
 check() {
   same_file "$dir/UnInstall.exe" "$demo_uninstaller"  # the second run left its copy alone

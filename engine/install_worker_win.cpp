@@ -1,8 +1,7 @@
 // The installation worker: every payload entry written to its target, then
-// the shortcuts and registry entries, then WM_INSTALL_DONE.
+// the shortcuts and registry entries and the record.
 #include "install_worker.h"
 
-#include <commctrl.h>
 #include <ole2.h>
 #include <shellapi.h>
 
@@ -25,53 +24,15 @@
 
 namespace {
 
-struct Reporter {
-  HWND page, status, progress;
-
-  void Status(const TextUnit* text) const {
-    SendMessageW(status, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
-  }
-  void StatusNamed(const TextUnit* before, const TextUnit* name, const TextUnit* after) const {
-    TextUnit text[kStatusTextUnits];
-    TextFormatName(text, before, name, after);
-    Status(text);
-  }
-};
-
-// The user's answer to a failed write: try the same entry again, go on
-// without it, or stop writing. The second line says what helps, where
-// something does: a program that runs from the file itself (which the
-// system will not let go of its image) is named.
-int AskAboutWriteFailure(const TextUnit* fileName, const TextUnit* path, uint32_t error) {
-  TextUnit after[kFailureTextUnits + kRunningNamesUnits] = L"失败";
-  TextUnit holders[kRunningNamesUnits];
-  size_t named = 0;  // the holders' room: the file's name keeps the room it has without them
-  if (path != nullptr && FindProgramsRunningFile(path, holders) > 0) {
-    named = TextAppendCut(after, L"\n请关闭正在使用该文件的程序（") + TextAppendCut(after, holders);
-    TextAppendCut(after, L"），然后重试。");
-  } else if (const TextUnit* advice = WriteFailureAdvice(error)) {
-    TextAppendCut(after, L"\n");
-    TextAppendCut(after, advice);
-  }
-  TextUnit text[kFailureTextUnits + kRunningNamesUnits];
-  TextFormatName(text, kFailureTextUnits + named, L"写文件", fileName, after);
-  return MessageBoxW(nullptr, text, L"提示", MB_ABORTRETRYIGNORE);  // no owner: the wizard stays usable
-}
-
-// A silent installation has nobody to ask: a file briefly held gets three
-// more tries, a second apart, and is then left out as Ignore leaves it.
-constexpr int kSilentWriteRetries = 3;
-constexpr DWORD kSilentRetryPauseMs = 1000;
-
-int AnswerWriteFailureSilently(int* retriesLeft) {
-  if (*retriesLeft == 0) return IDIGNORE;
-  --*retriesLeft;
-  Sleep(kSilentRetryPauseMs);
-  return IDRETRY;
+void StatusNamed(InstallHost& host, const TextUnit* before, const TextUnit* name,
+                 const TextUnit* after) {
+  TextUnit text[kStatusTextUnits];
+  TextFormatName(text, before, name, after);
+  host.Status(text);
 }
 
 // What the shell can start: a location-0 file of another kind would only
-// be shown to somebody, and a silent installation has nobody.
+// be shown to somebody, and is opened only where somebody watches.
 bool IsProgramFile(const TextUnit* name) {
   size_t n = TextLength(name, kTargetPathUnits);
   if (n < 4 || name[n - 4] != L'.') return false;
@@ -104,14 +65,11 @@ bool NextEntryPiece(void* walk, const void** piece, uint32_t* size) {
   return got;
 }
 
-// What becomes of a file in use. Interactive, the user is asked (Abort,
-// Retry, Ignore) unless they chose Continue in the box naming the programs
-// that run: then it is left for the next restart to replace at once, as in
-// a silent installation whose programs did not end. A silent installation
-// otherwise gives it the tries any failed write has (a brief hold ends),
-// and the restart takes it from the last. Set before the first write.
-enum InUseWay { kInUseAsk, kInUseAtRestartAfterTries, kInUseAtRestartAtOnce };
-InUseWay gInUseWay;
+// What becomes of a file in use: the host is asked after each failed write,
+// and may let the next try leave it for the restart (IDCONTINUE); once the
+// host went on while programs of the folder ran, every write may at once.
+// Set before the first write.
+bool gAtRestartAtOnce;
 
 // The entry's data, from its first byte, streamed into the temporary file
 // as it is decoded (or, stored, in one piece from the mapped image).
@@ -123,17 +81,15 @@ uint32_t WriteEntryData(const TextUnit* path, const PayloadEntry& entry, Payload
 
 enum WriteOutcome { kWritten, kNotWritten, kStopped };
 
-// Writes the entry, asking the user after each failure. `refused` is the
+// Writes the entry, asking the host after each failure. `refused` is the
 // error that refused its target (0: none did). A file left for the next
 // restart says so in `atRestart`.
 WriteOutcome WriteEntry(const TextUnit* path, uint32_t refused, const PayloadEntry& entry,
-                        PayloadWalk* walk, ReplacedAtRestart* atRestart) {
+                        PayloadWalk* walk, ReplacedAtRestart* atRestart, InstallHost& host) {
   const TextUnit* shown = refused == 0 ? path : entry.FileName;
-  int retriesLeft = kSilentWriteRetries;
-  for (;;) {
+  bool restartTakes = gAtRestartAtOnce;
+  for (int failures = 1;; ++failures) {
     // A path that does not fit is not written under a cut name.
-    const bool restartTakes = gInUseWay == kInUseAtRestartAtOnce ||
-                              (gInUseWay == kInUseAtRestartAfterTries && retriesLeft == 0);
     uint32_t error =
         refused == 0 ? WriteEntryData(path, entry, walk, restartTakes ? atRestart : nullptr)
                      : refused;
@@ -150,8 +106,10 @@ WriteOutcome WriteEntry(const TextUnit* path, uint32_t refused, const PayloadEnt
     }
     LogEventNumber(L"write failed: ", shown, L": error ", error);
     const TextUnit* target = refused == 0 ? path : nullptr;
-    switch (gInstallState.Silent != 0 ? AnswerWriteFailureSilently(&retriesLeft)
-                                      : AskAboutWriteFailure(entry.FileName, target, error)) {
+    switch (host.WriteFailed(entry.FileName, target, error, failures)) {
+      case IDCONTINUE:
+        restartTakes = true;
+        continue;
       case IDRETRY:
         continue;
       case IDABORT:
@@ -191,22 +149,22 @@ uint32_t ComposeEntryTarget(const PayloadEntry& entry, const TextUnit* systemDir
 // administrator rights as the setup has them; any other file is opened for
 // the signed-in user, never with those rights (the program that opens it
 // would have them, and with it whatever its "open" dialog can start), and
-// not at all in a silent installation.
+// only where somebody watches.
 void RunFromPrivateFolder(const TextUnit* path, const TextUnit* folder, bool isRuntime,
-                          HWND owner, RuntimeInstaller* runtime) {
+                          const InstallHost& host, RuntimeInstaller* runtime) {
   if (isRuntime) {
-    StartRuntimeInstaller(path, folder, owner, runtime);
+    StartRuntimeInstaller(path, folder, host.Owner(), !host.Watched(), runtime);
   } else if (IsProgramFile(path)) {
     LogEvent(L"opened: ", path);
-    ShellExecuteW(owner, L"open", path, nullptr, folder, SW_SHOWNORMAL);
-  } else if (gInstallState.Silent == 0) {
+    ShellExecuteW(host.Owner(), L"open", path, nullptr, folder, SW_SHOWNORMAL);
+  } else if (host.Watched()) {
     LogEvent(L"opened for the signed-in user: ", path);
     OpenThroughDesktopShell(path, folder);
   }
 }
 
 void InstallEntry(const PayloadEntry& entry, PayloadWalk* walk, const TextUnit* systemDir,
-                  const Reporter& report, RuntimeInstaller* runtime, bool* attempted) {
+                  InstallHost& host, RuntimeInstaller* runtime, bool* attempted) {
   *attempted = false;
   TextUnit folder[kTargetPathUnits], path[kTargetPathUnits];
   const uint32_t refused = ComposeEntryTarget(entry, systemDir, folder, path);
@@ -221,7 +179,7 @@ void InstallEntry(const PayloadEntry& entry, PayloadWalk* walk, const TextUnit* 
   if (composed) RemoveStaleTemporaries(folder);
 
   ReplacedAtRestart atRestart = {false, {}};
-  const WriteOutcome written = WriteEntry(path, refused, entry, walk, &atRestart);
+  const WriteOutcome written = WriteEntry(path, refused, entry, walk, &atRestart, host);
   if (written == kStopped) return;  // stopped: nothing more of it
   // The new file, where it lies until the restart moves it over the target.
   const TextUnit* newFile = atRestart.Pending ? atRestart.Temporary : path;
@@ -229,11 +187,10 @@ void InstallEntry(const PayloadEntry& entry, PayloadWalk* walk, const TextUnit* 
   const bool isRuntime = TextEqual(entry.FileName, gSetupProfile.RuntimeInstallerFile);
   // Announced only when it is about to run: one not written never runs.
   if (isRuntime && written == kWritten && entry.Location == LOC_RUN) {
-    if (gInstallState.Silent == 0)
-      MessageBoxW(report.page, L"为了程序能正常运行，即将安装运行库...", L"提示", MB_OK);
-    report.Status(L"安装运行库 ...");
+    host.RuntimeNotice();
+    host.Status(L"安装运行库 ...");
   } else {
-    report.StatusNamed(L"正在复制文件 ", entry.FileName, L" ...");
+    StatusNamed(host, L"正在复制文件 ", entry.FileName, L" ...");
   }
   if (!composed) return;  // nothing below has a file to act on
 
@@ -241,15 +198,15 @@ void InstallEntry(const PayloadEntry& entry, PayloadWalk* walk, const TextUnit* 
   // path the new one takes.
   if (IsFlagSet(entry.RegisterFlag)) {
     if (SelfRegister(path, entry.FileName))
-      report.StatusNamed(L"正在注册文件 ", entry.FileName, L" ...");
+      StatusNamed(host, L"正在注册文件 ", entry.FileName, L" ...");
     else  // stays until the next status text; the finish page lists it too
-      report.StatusNamed(L"文件 ", entry.FileName, L" 注册失败!");
+      StatusNamed(host, L"文件 ", entry.FileName, L" 注册失败!");
   }
   if (IsFlagSet(entry.HiddenFlag)) SetFileAttributesW(newFile, FILE_ATTRIBUTE_HIDDEN);
   // Only what this setup wrote is started: under the name of an entry not
   // written may lie anything, or nothing.
   if (entry.Location == LOC_RUN && written == kWritten && !atRestart.Pending)
-    RunFromPrivateFolder(path, folder, isRuntime, report.page, runtime);
+    RunFromPrivateFolder(path, folder, isRuntime, host, runtime);
 }
 
 // From this size on a wait for the check can be seen: say what it is.
@@ -258,54 +215,38 @@ constexpr uint32_t kLargePayloadBytes = 8u << 20;
 // The check that reads the whole payload began at the program's start (or
 // begins here, where the worker runs alone); Install waits only for what
 // is left of it.
-bool PayloadChecks(const PayloadContainer& payload, const Reporter& report) {
+bool PayloadChecks(const PayloadContainer& payload, InstallHost& host) {
   StartPayloadCheck(&payload);
   if (!PayloadCheckFinished() && payload.Size >= kLargePayloadBytes)
-    report.Status(L"正在校验安装数据...");
+    host.Status(L"正在校验安装数据...");
   return AwaitPayloadCheck();
 }
 
-// Nothing has been written: the page ends the program with exit code 1.
-DWORD AbortDamagedPayload(const Reporter& report) {
-  ShowDamagedPayload(report.page);
-  SendMessageW(report.page, WM_INSTALL_ABORTED, kExitNothingInstalled, 0);
-  return 1;
+// Nothing has been written: the program ends with exit code 1.
+int AbortDamagedPayload(InstallHost& host) {
+  LogDamagedPayload();
+  host.PayloadDamaged();
+  return kExitNothingInstalled;
 }
 
 // A program running from the installation folder (an earlier installation
-// of the product) holds files the installation replaces: it is named
-// before the first write, until it has ended, the user goes on (the files
-// it holds are then replaced at the next restart) or cancels. A silent
-// installation looks again as often as it retries a write, then goes on
-// so. The exit code when the user cancels; 0 to go on.
-int InstallFolderIsFree(const Reporter& report) {
-  constexpr size_t kTextUnits = 64 + kRunningNamesUnits;
-  gInUseWay = gInstallState.Silent != 0 ? kInUseAtRestartAfterTries : kInUseAsk;
-  for (int retriesLeft = kSilentWriteRetries;; --retriesLeft) {
+// of the product) holds files the installation replaces: the host hears of
+// it before the first write, until it has ended, the host goes on (the
+// files it holds are then replaced at the next restart) or gives up. The
+// exit code when it gives up; 0 to go on.
+int InstallFolderIsFree(InstallHost& host) {
+  gAtRestartAtOnce = false;
+  for (int looks = 1;; ++looks) {
     TextUnit names[kRunningNamesUnits];
     if (FindProgramsRunningFrom(gInstallState.InstallDir, names) == 0) return 0;
     LogEvent(L"running from the installation folder: ", names);
-    if (gInstallState.Silent != 0) {
-      if (retriesLeft == 0) {
-        LogEvent(L"the programs did not end: the files they hold are replaced at the next restart");
-        gInUseWay = kInUseAtRestartAtOnce;
-        return 0;
-      }
-      Sleep(kSilentRetryPauseMs);
-      continue;
-    }
-    TextUnit text[kTextUnits] = {};
-    TextAppendCut(text, L"以下程序正在运行，请关闭后点击\"重试\"，或点击\"继续\"在重新启动计算机后完成安装：");
-    TextAppendCut(text, names);
-    switch (MessageBoxW(report.page, text, L"提示", MB_CANCELTRYCONTINUE)) {
-      case IDTRYAGAIN:
+    switch (host.ProgramsRunning(names, looks)) {
+      case kLookAgain:
         continue;
-      case IDCONTINUE:
-        LogEvent(L"continued while programs ran: the files they hold are replaced at the next restart");
-        gInUseWay = kInUseAtRestartAtOnce;
+      case kGoOnReplacingAtRestart:
+        gAtRestartAtOnce = true;
         return 0;
-      default:
-        LogEvent(L"cancelled while programs ran: nothing installed");
+      case kGiveUp:
         return kExitCancelled;
     }
   }
@@ -313,28 +254,21 @@ int InstallFolderIsFree(const Reporter& report) {
 
 }  // namespace
 
-DWORD WINAPI InstallWorker(void* startRecord) {
-  WorkerStartRecord* record = static_cast<WorkerStartRecord*>(startRecord);
-  const Reporter report = {record->PageWindow, record->StatusControl, record->ProgressControl};
-  HeapFree(GetProcessHeap(), 0, record);
-
+int RunInstallation(InstallHost& host) {
   // The container checked whole before anything is written (by the setup
   // program at its start, or here where the worker runs alone), then its
   // digest.
   const CheckedPayloadRecord* checked = CheckedPayload();
-  if (checked == nullptr || !PayloadChecks(checked->Embedded, report))
-    return AbortDamagedPayload(report);
+  if (checked == nullptr || !PayloadChecks(checked->Embedded, host))
+    return AbortDamagedPayload(host);
   // Read a second time, now to be written; the check has seen it whole.
   const PayloadContainer& payload = checked->Embedded;
   PayloadWalk walk;
   if (!BeginPayloadWalk(payload.Bytes, payload.Size, &kPayloadPages, &walk, nullptr))
-    return AbortDamagedPayload(report);
+    return AbortDamagedPayload(host);
 
-  // Cancelled: nothing written, and the page ends the program.
-  if (int code = InstallFolderIsFree(report)) {
-    SendMessageW(report.page, WM_INSTALL_ABORTED, static_cast<WPARAM>(code), 0);
-    return 1;
-  }
+  // Cancelled: nothing written.
+  if (int code = InstallFolderIsFree(host)) return code;
 
   // Self-registration and the shell expect COM on the calling thread, as
   // regsvr32 sets it up.
@@ -351,7 +285,7 @@ DWORD WINAPI InstallWorker(void* startRecord) {
   for (int32_t i = 0; i < count; ++i) {
     if (!NextPayloadEntry(&walk, &entry, nullptr)) break;
     bool attempted;
-    InstallEntry(entry, &walk, systemDir, report, &runtime, &attempted);
+    InstallEntry(entry, &walk, systemDir, host, &runtime, &attempted);
     if (walk.Stream.Packed) {
       uint32_t read = kPackedHeaderSize + walk.Stream.InputUsed;
       DropPayloadInput(payload, inputDropped, read);
@@ -361,43 +295,24 @@ DWORD WINAPI InstallWorker(void* startRecord) {
     }
     if (!attempted) continue;  // skipped: no wait, no progress, no pause
     if (gInstallReport.Aborted) break;  // no further entry, no shortcuts, no registry
-    WaitForRuntimeInstaller(&runtime, report.page);
-    SendMessageW(report.progress, PBM_SETPOS, static_cast<WPARAM>(ProgressPosition(i + 1, count)), 0);
-    if (uint32_t pause = TakeEntryPause(&pausedMs)) Sleep(pause);
+    WaitForRuntimeInstaller(&runtime, host);
+    host.Progress(ProgressPosition(i + 1, count));
+    // A pause only where somebody follows the bar.
+    if (host.Watched())
+      if (uint32_t pause = TakeEntryPause(&pausedMs)) Sleep(pause);
   }
 
   EndPayloadWalk(&walk);
 
   if (!gInstallReport.Aborted) {
     LogEvent(L"links and registry");
-    report.Status(L"正在创建快捷方式...");
+    host.Status(L"正在创建快捷方式...");
     RegisterInstallation();
   }
   WriteInstallRecord();
   RemoveEarlierInstallationElsewhere();
   if (oleStarted) OleUninitialize();
-  SendMessageW(report.page, WM_INSTALL_DONE, 0, 0);
-  return 1;
+  return 0;
 }
 
-bool StartInstallWorker(HWND page, HWND status, HWND progress) {
-  WorkerStartRecord* record = static_cast<WorkerStartRecord*>(
-      HeapAlloc(GetProcessHeap(), 0, sizeof(WorkerStartRecord)));
-  if (record == nullptr) return false;
-  record->PageWindow = page;
-  record->StatusControl = status;
-  record->ProgressControl = progress;
-  HANDLE thread = CreateThread(nullptr, 0, InstallWorker, record, 0, nullptr);
-  if (thread == nullptr) {
-    HeapFree(GetProcessHeap(), 0, record);
-    return false;
-  }
-  CloseHandle(thread);
-  return true;
-}
-
-void ShowDamagedPayload(HWND owner) {
-  LogEvent(L"the payload is damaged or missing: nothing installed");
-  if (gInstallState.Silent == 0)
-    MessageBoxW(owner, L"安装数据已损坏，无法继续安装!", L"提示", MB_OK);
-}
+void LogDamagedPayload() { LogEvent(L"the payload is damaged or missing: nothing installed"); }

@@ -271,11 +271,11 @@ bool ShortcutLinksFit(const TextUnit* programsDir, const TextUnit* group, bool d
 }
 
 int ProgramsFolderId(const InstallState& state) {
-  return state.Silent != 0 ? CSIDL_COMMON_PROGRAMS : CSIDL_PROGRAMS;
+  return state.LinksForAllUsers != 0 ? CSIDL_COMMON_PROGRAMS : CSIDL_PROGRAMS;
 }
 
 int DesktopFolderId(const InstallState& state) {
-  return state.Silent != 0 ? CSIDL_COMMON_DESKTOPDIRECTORY : CSIDL_DESKTOPDIRECTORY;
+  return state.LinksForAllUsers != 0 ? CSIDL_COMMON_DESKTOPDIRECTORY : CSIDL_DESKTOPDIRECTORY;
 }
 
 bool AcceptGroup(const TextUnit* group, const TextUnit* programsDir, bool desktopLink,

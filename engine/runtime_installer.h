@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <stdint.h>
 
+#include "install_host.h"
 #include "text.h"
 
 // The runtime installer the worker started: its own process, and when it
@@ -17,13 +18,13 @@ struct RuntimeInstaller {
 };
 
 // Starts the written runtime installer `path` in the private folder
-// `folder`, with the quiet arguments in a silent installation; one that
-// cannot be started is a failed item.
-void StartRuntimeInstaller(const TextUnit* path, const TextUnit* folder, HWND owner,
+// `folder`, with the product's quiet arguments where `quiet` (nobody
+// watches); one that cannot be started is a failed item.
+void StartRuntimeInstaller(const TextUnit* path, const TextUnit* folder, HWND owner, bool quiet,
                            RuntimeInstaller* runtime);
 
 // Waits until the started runtime installer, and any process of its name
 // it handed over to, has ended; its exit code goes into the report. Does
-// nothing when none was started. `page` hears WM_RUNTIME_WAIT when the wait
-// begins and ends.
-void WaitForRuntimeInstaller(RuntimeInstaller* runtime, HWND page);
+// nothing when none was started. The host hears when the wait begins and
+// ends (InstallHost::RuntimeWait).
+void WaitForRuntimeInstaller(RuntimeInstaller* runtime, InstallHost& host);

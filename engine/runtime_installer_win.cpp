@@ -5,7 +5,6 @@
 #include <shellapi.h>
 
 #include "install_report.h"
-#include "install_worker.h"
 #include "process_lookup.h"
 #include "setup_log.h"
 #include "setup_profile.h"
@@ -40,7 +39,7 @@ void RecordRuntimeOutcome(HANDLE process) {
 // Started by its full path in the private folder, which is also its
 // current folder: nothing of the folder the setup was started from is on
 // its library search.
-void StartRuntimeInstaller(const TextUnit* path, const TextUnit* folder, HWND owner,
+void StartRuntimeInstaller(const TextUnit* path, const TextUnit* folder, HWND owner, bool quiet,
                            RuntimeInstaller* runtime) {
   SHELLEXECUTEINFOW run = {};
   run.cbSize = sizeof run;
@@ -48,8 +47,8 @@ void StartRuntimeInstaller(const TextUnit* path, const TextUnit* folder, HWND ow
   run.hwnd = owner;
   run.lpVerb = L"open";
   run.lpFile = path;
-  // A silent installation asks the runtime installer to be silent too.
-  if (gInstallState.Silent != 0) run.lpParameters = gSetupProfile.RuntimeQuietArguments;
+  // Unwatched, the runtime installer is asked to be silent too.
+  if (quiet) run.lpParameters = gSetupProfile.RuntimeQuietArguments;
   run.lpDirectory = folder;
   run.nShow = SW_SHOWNORMAL;
   runtime->startTime = Now();
@@ -68,14 +67,14 @@ void StartRuntimeInstaller(const TextUnit* path, const TextUnit* folder, HWND ow
 // Then it waits on the installer's own process, and after that on any
 // process of that name started since (the installer may hand over to a
 // second one). A short sleep only where one cannot be opened, so the wait
-// never spins. The page hears when a wait begins and ends (the frame may
+// never spins. The host hears when a wait begins and ends (the frame may
 // be closed meanwhile); when it answers the end with "held", the worker
-// writes nothing until the page signals the event.
-void WaitForRuntimeInstaller(RuntimeInstaller* runtime, HWND page) {
+// writes nothing until the host signals the event.
+void WaitForRuntimeInstaller(RuntimeInstaller* runtime, InstallHost& host) {
   if (!runtime->started) return;
   bool told = false;
   auto tell = [&]() {
-    if (!told) SendMessageW(page, WM_RUNTIME_WAIT, 1, 0);
+    if (!told) host.RuntimeWait(true, nullptr);
     told = true;
   };
   if (runtime->process != nullptr) {
@@ -101,8 +100,6 @@ void WaitForRuntimeInstaller(RuntimeInstaller* runtime, HWND page) {
   runtime->started = false;
   if (!told) return;
   HANDLE resume = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  if (SendMessageW(page, WM_RUNTIME_WAIT, 0, reinterpret_cast<LPARAM>(resume)) != 0 &&
-      resume != nullptr)
-    WaitForSingleObject(resume, INFINITE);
+  if (host.RuntimeWait(false, resume) && resume != nullptr) WaitForSingleObject(resume, INFINITE);
   if (resume != nullptr) CloseHandle(resume);
 }

@@ -30,7 +30,7 @@ void ResetInstallState(InstallState* state, const SetupProfile& profile) {
   state->ProgramsDir[0] = 0;
   state->StartMenuDir[0] = 0;
   state->CreateDesktopIcon = 1;
-  state->Silent = 0;
+  state->LinksForAllUsers = 0;
 }
 
 namespace {

@@ -41,7 +41,9 @@ struct InstallState {
   TextUnit ProgramsDir[kProgramsDirUnits];
   TextUnit StartMenuDir[kStartMenuDirUnits];
   int32_t CreateDesktopIcon;
-  int32_t Silent;  // /S: no window and no box; links for all users
+  // The links in the all-users Start menu and desktop: a deployment tool
+  // runs the setup as SYSTEM, whose own profile nobody sees (/S).
+  int32_t LinksForAllUsers;
 };
 
 // Compiled from the manifest's [product] table (setup_profile.cpp, with

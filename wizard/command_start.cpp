@@ -59,7 +59,7 @@ bool AnotherSetupRuns() {
 // as the pages refuse a text too long.
 bool ApplyOptions(const SetupOptions& options, const EarlierInstallation& earlier) {
   InstallState& s = gInstallState;
-  s.Silent = options.Silent ? 1 : 0;
+  s.LinksForAllUsers = options.Silent ? 1 : 0;
   if (options.NoDesktop) s.CreateDesktopIcon = 0;
   // An upgrade keeps the links where the earlier installation put them,
   // unless /GROUP= says otherwise. (Its folder: DefaultInstallFolder.)
@@ -98,11 +98,12 @@ bool RefuseOlderVersion(const EarlierInstallation& earlier, bool silent) {
 
 }  // namespace
 
-int TakeCommandLine() {
+int TakeCommandLine(bool* silentMode) {
   const wchar_t* line = GetCommandLineW();
   SetupOptions options;
   const bool good = ParseCommandLine(SkipProgramName(line), &options);
   const bool silent = options.Silent;  // known also for a bad line
+  *silentMode = silent;
   if (!good || options.Usage) {
     if (!silent) ShowUsage(!good);
     return good ? kExitInstalled : kExitBadCommandLine;

@@ -1,10 +1,10 @@
 // Entry point of the setup program.
 #include <math.h>
 
-#include "navigation.h"
 #include "setup_modes.h"
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) { ExitSetup(RunSetup(instance)); }
+// The one way out: every end returns its code through RunSetup.
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) { return RunSetup(instance); }
 
 // The runtime library's own handler of maths errors prints to a console
 // this program does not have; the program does no such maths. Handled

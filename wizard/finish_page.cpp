@@ -63,7 +63,7 @@ void OnFinish(HWND page) {
     wchar_t program[kProgramPathUnits];
     if (MainProgramPath(program)) StartAsSignedInUser(program);
   }
-  ExitSetup(InstallExitCode(gInstallReport));
+  EndSetup(InstallExitCode(gInstallReport));
 }
 
 }  // namespace

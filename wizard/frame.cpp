@@ -2,16 +2,17 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <objbase.h>
-#include <stdlib.h>
 
 #include "frame.h"
 #include "install_report.h"
 #include "install_worker.h"
 #include "navigation.h"
+#include "page_host.h"
 #include "page_procedures.h"
 #include "payload_check.h"
 #include "payload_resource.h"
 #include "resource_ids.h"
+#include "setup_log.h"
 #include "setup_modes.h"
 #include "setup_profile.h"
 #include "system_library.h"
@@ -62,8 +63,10 @@ LRESULT CALLBACK FrameProc(HWND frame, UINT message, WPARAM wParam, LPARAM lPara
       // Found while the user reads the pages: said at once. Once Install
       // has begun, the worker's own wait for the check says it instead.
       if (gWizard.InstallRunning) return 0;
+      LogDamagedPayload();
       ShowDamagedPayload(frame);
-      exit(kExitNothingInstalled);
+      EndSetup(kExitNothingInstalled);
+      return 0;
     case WM_QUERYENDSESSION:
       // Signing out or shutting down would cut the installation off with
       // no report: refused until it ends (the system may still insist).
@@ -71,8 +74,7 @@ LRESULT CALLBACK FrameProc(HWND frame, UINT message, WPARAM wParam, LPARAM lPara
     case WM_DESTROY:
       // Closed on the finish page, an installation in part still says so;
       // closed before it, nothing was installed.
-      PostQuitMessage(gWizard.FinishPage != nullptr ? InstallExitCode(gInstallReport)
-                                                    : kExitCancelled);
+      EndSetup(gWizard.FinishPage != nullptr ? InstallExitCode(gInstallReport) : kExitCancelled);
       return 0;
   }
   return DefWindowProcW(frame, message, wParam, lParam);
@@ -148,22 +150,27 @@ void SetInstallRunning(bool running) {
   SetShutdownBlock(running);
 }
 
-int RunSetup(HINSTANCE instance) {
+namespace {
+
+// The setup from its command line to its end in either mode; the exit code.
+int RunSetupModes(HINSTANCE instance) {
   // Often started from a download folder: a library planted beside it must
   // not be loaded with administrator rights.
   RestrictDllSearch();
-  int early = TakeCommandLine();
+  bool silent = false;
+  int early = TakeCommandLine(&silent);
   if (early >= 0) return early;
   // The payload is checked before the first page (a packed one by its
   // header: decoding it all is the whole-payload check's, on its thread): a
   // damaged one must not let the user walk the wizard for nothing.
   if (CheckedPayload() == nullptr) {
-    ShowDamagedPayload(nullptr);
+    LogDamagedPayload();
+    if (!silent) ShowDamagedPayload(nullptr);
     return kExitNothingInstalled;
   }
   // What needs every byte read (the digest) runs while the user reads.
   StartPayloadCheck(&CheckedPayload()->Embedded);
-  if (gInstallState.Silent != 0) return RunSilentSetup(instance);
+  if (silent) return RunSilentSetup();
   INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&controls);
   // The folder browser and the shell launch need COM on this thread, in an
@@ -181,7 +188,7 @@ int RunSetup(HINSTANCE instance) {
 
   MSG message;
   message.wParam = 0;
-  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+  while (!gWizard.Ending && GetMessageW(&message, nullptr, 0, 0) > 0) {
     // The dialog manager of the page on screen sees each message first:
     // Tab, Enter, Esc and the access keys act on that page alone.
     HWND page = ShownPage();
@@ -193,5 +200,13 @@ int RunSetup(HINSTANCE instance) {
   if (gWizard.RichEdit != nullptr) FreeLibrary(gWizard.RichEdit);
   gWizard.RichEdit = nullptr;
   if (com) CoUninitialize();
-  return static_cast<int>(message.wParam);
+  return gWizard.Ending ? gWizard.ExitCode : static_cast<int>(message.wParam);
+}
+
+}  // namespace
+
+int RunSetup(HINSTANCE instance) {
+  int code = RunSetupModes(instance);
+  LogEventNumber(L"exit code ", nullptr, nullptr, static_cast<uint32_t>(code));
+  return code;
 }

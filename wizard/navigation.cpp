@@ -1,11 +1,8 @@
 // Creating, showing and leaving pages, the keyboard focus that goes with
 // them; the exit confirmation.
-#include <stdlib.h>
-
 #include "install_report.h"
 #include "navigation.h"
 #include "resource_ids.h"
-#include "setup_log.h"
 #include "wizard_state.h"
 
 WizardState gWizard;
@@ -83,12 +80,15 @@ void ConfirmExit(HWND page) {
   asking = true;
   int answer = MessageBoxW(page, L"你确定要退出安装程序吗?", L"提示:", MB_YESNO);
   asking = false;
-  if (answer == IDYES) ExitSetup(kExitCancelled);
+  if (answer == IDYES) EndSetup(kExitCancelled);
 }
 
-void ExitSetup(int code) {
-  LogEventNumber(L"exit code ", nullptr, nullptr, static_cast<uint32_t>(code));
-  exit(code);
+void EndSetup(int code) {
+  if (!gWizard.Ending) {
+    gWizard.Ending = true;
+    gWizard.ExitCode = code;
+  }
+  PostQuitMessage(code);  // wakes the loop where it waits
 }
 
 bool ReadEditText(HWND edit, wchar_t* dest, size_t capacity) {

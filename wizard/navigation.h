@@ -30,10 +30,12 @@ inline bool IsShownPage(HWND page) { return IsWindowVisible(page) != FALSE; }
 // IsShownPage, nothing of a page runs once it has been left.
 void RunForward(HWND page, void (*handler)(HWND page));
 // Cancel, and closing the frame before the installation: asks, and on Yes
-// ends the process with kExitCancelled.
+// ends the setup with kExitCancelled.
 void ConfirmExit(HWND page);
-// Ends the process with `code`, the last line of the log.
-[[noreturn]] void ExitSetup(int code);
+// Every end of the wizard: its message loop stops once the message being
+// handled returns, and RunSetup returns `code` (the first end asked for
+// holds) and logs it as the last line.
+void EndSetup(int code);
 // Reads an edit box whole into `dest` of `capacity` units; false (and an
 // empty `dest`) when the text does not fit: a typed text is never cut.
 bool ReadEditText(HWND edit, wchar_t* dest, size_t capacity);

@@ -6,8 +6,8 @@
 #include "frame.h"
 #include "install_folder.h"
 #include "install_report.h"
-#include "install_worker.h"
 #include "navigation.h"
+#include "page_host.h"
 #include "page_procedures.h"
 #include "resource_ids.h"
 #include "setup_profile.h"
@@ -28,7 +28,7 @@ void OnInit(HWND page) {
   SetInstallRunning(true);
   if (!StartInstallWorker(page, status, progress)) {
     MessageBoxW(page, L"无法启动安装过程!", L"提示", MB_OK);
-    ExitSetup(kExitNothingInstalled);
+    EndSetup(kExitNothingInstalled);
   }
 }
 
@@ -66,7 +66,10 @@ void AskToLeaveRuntimeWait(HWND owner) {
   gWizard.LeaveAsked = true;
   int answer = MessageBoxW(owner, L"运行库安装程序仍在运行，确定要退出安装程序吗?", L"提示", MB_YESNO);
   gWizard.LeaveAsked = false;
-  if (answer == IDYES) ExitSetup(kExitIncomplete);
+  if (answer == IDYES) {
+    EndSetup(kExitIncomplete);  // the worker stays held until the process ends
+    return;
+  }
   if (gWizard.WorkerResumeEvent != nullptr) {
     // The wait ended while the question was open.
     HANDLE resume = gWizard.WorkerResumeEvent;
@@ -93,7 +96,8 @@ INT_PTR CALLBACK ProgressPageProc(HWND page, UINT message, WPARAM wParam, LPARAM
       // The worker has shown why, or the user cancelled; nothing was
       // installed.
       RemoveEmptyFolders(gInstallState.InstallDir, gExistingInstallDirUnits);
-      ExitSetup(static_cast<int>(wParam));
+      EndSetup(static_cast<int>(wParam));
+      return TRUE;
     case WM_RUNTIME_WAIT:
       SetWindowLongPtrW(page, DWLP_MSGRESULT, OnRuntimeWait(wParam, lParam));
       return TRUE;

@@ -1,6 +1,6 @@
 // A silent installation (/S): the choices of the command line, or the
 // pages' defaults, checked as the pages check them; then the wizard's own
-// worker, reporting to a window nobody sees.
+// worker on this thread, hosted by retries and the log.
 #include <windows.h>
 #include <shlobj.h>
 
@@ -15,26 +15,43 @@
 
 namespace {
 
-const wchar_t kReportClass[] = L"TaviroSilentReport";
+// Nobody to ask: a failed write gets three more tries, a second apart (a
+// brief hold ends), the last leaving a file still in use for the next
+// restart, and is then left out as Ignore leaves it; programs running from
+// the folder are looked for as often, then what they hold is replaced at
+// the next restart.
+constexpr int kSilentRetries = 3;
+constexpr DWORD kSilentRetryPauseMs = 1000;
 
-// How much of InstallDir existed before: a payload found damaged before
-// anything is written takes the folders made for it along.
-size_t gExistingInstallDirUnits;
+class SilentHost final : public InstallHost {
+ public:
+  bool Watched() const override { return false; }
+  HWND Owner() const override { return nullptr; }
+  void Status(const TextUnit*) override {}
+  void Progress(int) override {}
 
-LRESULT CALLBACK ReportProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_INSTALL_DONE:
-      PostQuitMessage(InstallExitCode(gInstallReport));
-      return 0;
-    case WM_INSTALL_ABORTED:
-      RemoveEmptyFolders(gInstallState.InstallDir, gExistingInstallDirUnits);
-      PostQuitMessage(static_cast<int>(wParam));
-      return 0;
-    case WM_RUNTIME_WAIT:
-      return 0;  // nobody to ask whether to leave: the worker never waits for an answer
+  int WriteFailed(const TextUnit*, const TextUnit*, uint32_t, int failures) override {
+    if (failures > kSilentRetries) return IDIGNORE;
+    Sleep(kSilentRetryPauseMs);
+    return failures == kSilentRetries ? IDCONTINUE : IDRETRY;
   }
-  return DefWindowProcW(window, message, wParam, lParam);
-}
+
+  RunningVerdict ProgramsRunning(const TextUnit*, int looks) override {
+    if (looks > kSilentRetries) {
+      LogEvent(L"the programs did not end: the files they hold are replaced at the next restart");
+      return kGoOnReplacingAtRestart;
+    }
+    Sleep(kSilentRetryPauseMs);
+    return kLookAgain;
+  }
+
+  void RuntimeNotice() override {}
+  // Nobody to ask whether to leave: the worker never waits for an answer.
+  bool RuntimeWait(bool, HANDLE) override { return false; }
+  void PayloadDamaged() override {}  // logged by the worker; nobody to show it to
+};
+
+SilentHost gHost;
 
 const wchar_t* FolderRefusal(InstallFolderVerdict verdict) {
   switch (verdict) {
@@ -88,27 +105,16 @@ bool TakeGroup() {
 
 }  // namespace
 
-int RunSilentSetup(HINSTANCE instance) {
+InstallHost& SilentInstallHost() { return gHost; }
+
+int RunSilentSetup() {
   if (!TakeFolder() || !TakeGroup()) return kExitNothingInstalled;
-
-  gExistingInstallDirUnits = PrepareInstallFolder();
-
-  WNDCLASSW c = {};
-  c.lpfnWndProc = ReportProc;
-  c.hInstance = instance;
-  c.lpszClassName = kReportClass;
-  // A message-only window: never on screen, not even to the shell.
-  HWND report = RegisterClassW(&c) != 0
-                    ? CreateWindowExW(0, kReportClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                      instance, nullptr)
-                    : nullptr;
-  if (report == nullptr || !StartInstallWorker(report, report, report)) {
-    LogEvent(L"the installation could not be started");
-    RemoveEmptyFolders(gInstallState.InstallDir, gExistingInstallDirUnits);
-    return kExitNothingInstalled;
+  // A payload found damaged before anything is written takes the folders
+  // made for it along.
+  const size_t existing = PrepareInstallFolder();
+  if (int nothing = RunInstallation(gHost)) {
+    RemoveEmptyFolders(gInstallState.InstallDir, existing);
+    return nothing;
   }
-  MSG message;
-  message.wParam = kExitNothingInstalled;
-  while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
-  return static_cast<int>(message.wParam);
+  return InstallExitCode(gInstallReport);
 }

@@ -17,6 +17,8 @@ struct WizardState {
   bool RuntimeWaiting;       // ...except while the worker waits for the runtime installer
   bool LeaveAsked;           // the question to leave that wait is on screen
   HANDLE WorkerResumeEvent;  // set to let the worker go on once the question is answered No
+  bool Ending;               // an end was asked for (EndSetup): the loop stops
+  int ExitCode;              // ...with this code
 };
 
 extern WizardState gWizard;

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "file_system.h"
-#include "install_worker.h"
 #include "install_choices.h"
 #include "integration.h"
+#include "page_host.h"
 #include "payload_resource.h"
 #include "target_path.h"
 #include "resource_ids.h"

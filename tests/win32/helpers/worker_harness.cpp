@@ -13,7 +13,9 @@
 // is started, leaves its marker in the harness's current folder. At the end
 // come the finish page's text (its own text given as "COMPLETE") and the
 // exit code the setup program would end with. With TAVIRO_HARNESS_SILENT
-// set, the worker runs as in a silent installation. With TAVIRO_HARNESS_SWAP
+// set, the worker runs with the silent installation's host (on a thread of
+// its own here, so the events still come in order) and its links for all
+// users. With TAVIRO_HARNESS_SWAP
 // set to "FROM|TO", FROM is copied over TO while the runtime installer's
 // notice is on screen, as another program of the user's could.
 //
@@ -32,6 +34,8 @@
 
 #include "install_report.h"
 #include "install_worker.h"
+#include "page_host.h"
+#include "setup_modes.h"
 #include "setup_profile.h"
 
 namespace {
@@ -233,6 +237,13 @@ BOOL CALLBACK AnswerBox(HWND window, LPARAM) {
   return TRUE;
 }
 
+// The silent host's worker, ending as the page's does.
+DWORD WINAPI SilentWorker(void*) {
+  int code = RunInstallation(SilentInstallHost());
+  SendMessageW(gPage, code == 0 ? WM_INSTALL_DONE : WM_INSTALL_ABORTED, static_cast<WPARAM>(code), 0);
+  return 1;
+}
+
 DWORD WINAPI BoxWatcher(void*) {
   for (;;) {
     EnumWindows(AnswerBox, 0);
@@ -255,12 +266,13 @@ int wmain(int argc, wchar_t** argv) {
   ResetInstallState(&gInstallState, gSetupProfile);
   wcsncpy(gInstallState.InstallDir, argv[2], kInstallDirUnits - 1);
   gInstallState.InstallDir[kInstallDirUnits - 1] = 0;
-  gInstallState.Silent = GetEnvironmentVariableW(L"TAVIRO_HARNESS_SILENT", nullptr, 0) > 0 ? 1 : 0;
+  const bool silent = GetEnvironmentVariableW(L"TAVIRO_HARNESS_SILENT", nullptr, 0) > 0;
+  gInstallState.LinksForAllUsers = silent ? 1 : 0;
   // The group under the Start menu, as the shortcut page (or the silent
   // installation, under the all-users one) composes it: on nothing where
   // that folder is unknown.
   if (!SHGetSpecialFolderPathW(nullptr, gInstallState.ProgramsDir,
-                               gInstallState.Silent != 0 ? CSIDL_COMMON_PROGRAMS : CSIDL_PROGRAMS,
+                               silent ? CSIDL_COMMON_PROGRAMS : CSIDL_PROGRAMS,
                                FALSE))
     gInstallState.ProgramsDir[0] = 0;
   _snwprintf(gInstallState.StartMenuDir, kStartMenuDirUnits - 1, L"%ls\\%ls",
@@ -300,7 +312,8 @@ int wmain(int argc, wchar_t** argv) {
   gUiThread = GetCurrentThreadId();
   CreateThread(nullptr, 0, BoxWatcher, nullptr, 0, &gWatcherThread);
   gStartTick = GetTickCount64();
-  if (!StartInstallWorker(gPage, status, progress)) {
+  if (silent ? CreateThread(nullptr, 0, SilentWorker, nullptr, 0, nullptr) == nullptr
+             : !StartInstallWorker(gPage, status, progress)) {
     Event(L"nostart");
     return 3;
   }

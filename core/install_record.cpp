@@ -46,30 +46,12 @@ struct Out {
 bool PutText(Out* out, const TextUnit* text, size_t capacity) {
   size_t n = TextLength(text, capacity);
   if (n == capacity) return false;
-  for (size_t i = 0; i < n; ++i) {
-    uint32_t c = text[i];
-    if (c < 0x20) return false;
-    if (c >= 0xD800 && c <= 0xDBFF) {
-      if (i + 1 >= n || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return false;
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-    } else if (c >= 0xDC00 && c <= 0xDFFF) {
-      return false;
-    }
-    if (c < 0x80) {
-      out->Byte(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out->Byte(static_cast<char>(0xC0 | c >> 6));
-      out->Byte(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out->Byte(static_cast<char>(0xE0 | c >> 12));
-      out->Byte(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-      out->Byte(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out->Byte(static_cast<char>(0xF0 | c >> 18));
-      out->Byte(static_cast<char>(0x80 | (c >> 12 & 0x3F)));
-      out->Byte(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-      out->Byte(static_cast<char>(0x80 | (c & 0x3F)));
-    }
+  for (size_t i = 0; i < n;) {
+    uint32_t c = TextCodePoint(text, n, &i);
+    if (c < 0x20 || IsSurrogate(c)) return false;
+    char bytes[kUtf8MaxBytes];
+    size_t count = EncodeUtf8(c, bytes, kUtf8MaxBytes);
+    for (size_t k = 0; k < count; ++k) out->Byte(bytes[k]);
   }
   return true;
 }

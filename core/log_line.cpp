@@ -10,37 +10,14 @@ void Digits(char* out, uint32_t value, int count) {
   }
 }
 
-// The bytes of one code point, or 0 when they do not fit `room`.
-size_t EncodeUtf8(uint32_t c, char* out, size_t room) {
-  size_t n = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
-  if (n > room) return 0;
-  if (n == 1) {
-    out[0] = static_cast<char>(c);
-    return 1;
-  }
-  static const uint8_t kLead[] = {0, 0, 0xC0, 0xE0, 0xF0};
-  for (size_t i = n - 1; i > 0; --i) {
-    out[i] = static_cast<char>(0x80 | (c & 0x3F));
-    c >>= 6;
-  }
-  out[0] = static_cast<char>(kLead[n] | c);
-  return n;
-}
-
 }  // namespace
 
 void AppendUtf8(const TextUnit* text, size_t limit, char* out, size_t capacity, size_t* used) {
-  for (size_t i = 0; i < limit && text[i] != 0; ++i) {
-    uint32_t c = text[i];
-    if (c < 0x20) {
-      c = ' ';
-    } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < limit && text[i + 1] >= 0xDC00 &&
-               text[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
-    }
+  const size_t length = TextLength(text, limit);
+  for (size_t i = 0; i < length;) {
+    uint32_t c = TextCodePoint(text, length, &i);
+    if (c < 0x20) c = ' ';
+    if (IsSurrogate(c)) c = 0xFFFD;
     size_t n = EncodeUtf8(c, out + *used, capacity - *used);
     if (n == 0) return;
     *used += n;

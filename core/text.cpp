@@ -101,3 +101,26 @@ bool TextEqual(const TextUnit* a, const TextUnit* b) {
   }
   return *a == *b;
 }
+
+uint32_t TextCodePoint(const TextUnit* text, size_t length, size_t* i) {
+  uint32_t c = text[(*i)++];
+  if (IsHighSurrogate(static_cast<TextUnit>(c)) && *i < length && IsLowSurrogate(text[*i]))
+    c = 0x10000 + ((c - 0xD800) << 10) + (text[(*i)++] - 0xDC00);
+  return c;
+}
+
+size_t EncodeUtf8(uint32_t c, char* out, size_t room) {
+  size_t n = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+  if (n > room) return 0;
+  if (n == 1) {
+    out[0] = static_cast<char>(c);
+    return 1;
+  }
+  static const uint8_t kLead[] = {0, 0, 0xC0, 0xE0, 0xF0};
+  for (size_t k = n - 1; k > 0; --k) {
+    out[k] = static_cast<char>(0x80 | (c & 0x3F));
+    c >>= 6;
+  }
+  out[0] = static_cast<char>(kLead[n] | c);
+  return n;
+}

@@ -52,6 +52,18 @@ bool TextEqual(const TextUnit* a, const TextUnit* b);
 // target would bring the compiler's helper routines into the program.
 bool TextAppendDecimal(TextUnit* dest, size_t capacity, uint64_t value);
 
+// UTF-8, the one encoder of the log, the installation record and the host
+// tool. The code point that starts at text[*i] of `length` units: a
+// surrogate pair whole, *i moved past it. A half of a pair without its
+// other half comes back as it is (IsSurrogate), for the caller to replace
+// or refuse.
+uint32_t TextCodePoint(const TextUnit* text, size_t length, size_t* i);
+inline bool IsSurrogate(uint32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+constexpr size_t kUtf8MaxBytes = 4;
+// The UTF-8 bytes of the code point `c` (no surrogate) into `out`: how
+// many, or 0 when they do not fit its `room` bytes.
+size_t EncodeUtf8(uint32_t c, char* out, size_t room);
+
 // An ASCII letter in upper case; every other unit as it is.
 inline TextUnit TextFoldAscii(TextUnit c) {
   return c >= 'a' && c <= 'z' ? static_cast<TextUnit>(c - 32) : c;

@@ -1,6 +1,8 @@
 // UTF-8 and UTF-16 conversion.
 #include "utf.h"
 
+#include "text.h"
+
 bool Utf8ToUtf16(const std::string& in, std::u16string* out) {
   out->clear();
   size_t i = 0;
@@ -31,30 +33,10 @@ bool Utf8ToUtf16(const std::string& in, std::u16string* out) {
 
 std::string Utf16ToUtf8(const std::u16string& in) {
   std::string out;
-  for (size_t i = 0; i < in.size(); ++i) {
-    char32_t cp = in[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 &&
-        in[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (in[i + 1] - 0xDC00);
-      ++i;
-    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-      cp = 0xFFFD;
-    }
-    if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | cp >> 6));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | cp >> 12));
-      out.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | cp >> 18));
-      out.push_back(static_cast<char>(0x80 | (cp >> 12 & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
+  for (size_t i = 0; i < in.size();) {
+    uint32_t c = TextCodePoint(in.data(), in.size(), &i);
+    char bytes[kUtf8MaxBytes];
+    out.append(bytes, EncodeUtf8(IsSurrogate(c) ? 0xFFFD : c, bytes, kUtf8MaxBytes));
   }
   return out;
 }

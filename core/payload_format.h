@@ -141,10 +141,8 @@ bool ReadEntryHeader(const uint8_t* header, uint32_t position, uint32_t remainin
 bool ReadPayloadEntry(const PayloadContainer& container, uint32_t position, PayloadEntry* entry,
                       uint32_t* next, PayloadFault* fault);
 
-// The whole-container check made before anything is installed: every
-// header and data block inside the container, a count that fits, nothing
-// after the last entry. A count of 0 or less fails, whatever follows.
-bool CheckPayloadContainer(const PayloadContainer& container, PayloadFault* fault);
+// The whole-container check, of either form, is CheckEmbeddedPayload
+// (payload_stream.h): the setup program's and taviro-pack's.
 
 // One level of a path (`length` units, no NUL needed): a name a file or
 // folder can have and keep. Empty is kNameEmpty.

@@ -130,39 +130,6 @@ bool ReadPayloadEntry(const PayloadContainer& container, uint32_t position, Payl
   return true;
 }
 
-bool CheckPayloadContainer(const PayloadContainer& container, PayloadFault* fault) {
-  if (fault != nullptr) *fault = PayloadFault{kPayloadNoFault, -1, 0, nullptr, kNameOk};
-  if (container.Bytes == nullptr || container.Size < kContainerCountSize) {
-    SetFault(fault, kPayloadNoCount, 0);
-    return false;
-  }
-  // A product carries files: a count of 0 or less is a damaged count, not
-  // an empty product, whatever follows it.
-  int32_t count = container.EntryCount;
-  if (count <= 0) {
-    SetFault(fault, kPayloadNoEntries, 0);
-    return false;
-  }
-  if (static_cast<uint32_t>(count) > (container.Size - kContainerCountSize) / kEntryHeaderSize) {
-    SetFault(fault, kPayloadCountTooLarge, 0);
-    return false;
-  }
-
-  PayloadEntry entry;
-  uint32_t position = kContainerCountSize;
-  for (int32_t i = 0; i < count; ++i) {
-    if (!ReadPayloadEntry(container, position, &entry, &position, fault)) {
-      if (fault != nullptr) fault->EntryIndex = i;
-      return false;
-    }
-  }
-  if (position != container.Size) {
-    SetFault(fault, kPayloadTrailingBytes, position);
-    return false;
-  }
-  return true;
-}
-
 PayloadNameFault CheckNameLevel(const TextUnit* level, size_t length) {
   if (length == 0) return kNameEmpty;
   for (size_t i = 0; i < length; ++i) {

@@ -278,7 +278,8 @@ bool CheckEmbeddedPayload(const uint8_t* bytes, uint32_t size, const PayloadMemo
   PayloadStream* stream = &walk.Stream;
   bool ok = true;
   const int32_t count = walk.EntryCount;
-  // As CheckPayloadContainer: a product carries files.
+  // A product carries files: a count of 0 or less is a damaged count, not
+  // an empty product.
   if (count <= 0) {
     SetFault(fault, kPayloadNoEntries, 0);
     ok = false;

@@ -131,11 +131,10 @@ bool RewindEntryData(PayloadWalk* walk);
 void EndPayloadWalk(PayloadWalk* walk);
 
 // The whole-payload check, for either form, made before anything is
-// written: every header and data block inside the container, a count of at
-// least one that fits, nothing after the last entry (as
-// CheckPayloadContainer), and, when
-// packed, the whole stream decoded once (data discarded) and ending where
-// the container does. Fills `summary`. Runs on any thread; touches nothing
+// written, and taviro-pack's: every header and data block inside the
+// container, a count of at least one that fits (0 or less fails, whatever
+// follows), nothing after the last entry, and, when packed, the whole
+// stream decoded once (data discarded) and ending where the container does. Fills `summary`. Runs on any thread; touches nothing
 // but its arguments and the memory it asks `memory` for.
 bool CheckEmbeddedPayload(const uint8_t* bytes, uint32_t size, const PayloadMemory* memory,
                           PayloadSummary* summary, PayloadFault* fault);

@@ -7,9 +7,16 @@
 #include <stdlib.h>
 
 #include "payload_format.h"
+#include "payload_stream.h"
 #include "target_path.h"
 
 namespace {
+
+// A stored container needs no dictionary; one that looks packed is refused
+// here (payload_stream_fuzz decodes those).
+void* NoPages(size_t) { return nullptr; }
+void KeepNothing(void*) {}
+const PayloadMemory kNoDictionary = {NoPages, KeepNothing};
 
 // An independent look at a name the reader handed out: no drive, stream,
 // "/", "..", leading separator or empty level may be left in it.
@@ -33,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PayloadContainer c;
   if (!MakePayloadContainer(data, static_cast<uint32_t>(size), &c, nullptr)) return 0;
   PayloadFault fault;
-  bool wellFormed = CheckPayloadContainer(c, &fault);
+  PayloadSummary summary;
+  bool wellFormed = CheckEmbeddedPayload(c.Bytes, c.Size, &kNoDictionary, &summary, &fault);
 
   PayloadEntry e;
   uint32_t position = kContainerCountSize;

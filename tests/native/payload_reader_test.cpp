@@ -3,12 +3,14 @@
 // block of exactly its size, so a read past it fails under ASan.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "payload_format.h"
 #include "payload_name_cases.h"
+#include "payload_stream.h"
 #include "payload_writer.h"
 #include "test_text.h"
 
@@ -46,6 +48,14 @@ struct Exact {
   }
 };
 
+// The whole-container check (the setup program's and taviro-pack's) of a
+// stored container.
+const PayloadMemory kHeap = {[](size_t bytes) { return std::malloc(bytes); }, std::free};
+bool CheckStored(const PayloadContainer& c, PayloadFault* fault) {
+  PayloadSummary summary;
+  return CheckEmbeddedPayload(c.Bytes, c.Size, &kHeap, &summary, fault);
+}
+
 void PutU32(std::vector<uint8_t>* bytes, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) (*bytes)[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
@@ -54,7 +64,7 @@ PayloadFault Check(const std::vector<uint8_t>& bytes) {
   Exact exact(bytes, bytes.size());
   PayloadContainer c = exact.View();
   PayloadFault fault{};
-  EXPECT_FALSE(CheckPayloadContainer(c, &fault));
+  EXPECT_FALSE(CheckStored(c, &fault));
   return fault;
 }
 
@@ -67,7 +77,7 @@ TEST(PayloadReader, RoundTripKeepsOrderTextsAndData) {
   Exact exact(bytes, bytes.size());
   PayloadContainer c = exact.View();
   ASSERT_EQ(c.EntryCount, 3);
-  ASSERT_TRUE(CheckPayloadContainer(c, nullptr));
+  ASSERT_TRUE(CheckStored(c, nullptr));
 
   PayloadEntry e;
   uint32_t position = kContainerCountSize, next = 0;
@@ -127,12 +137,12 @@ TEST(PayloadReader, CountZeroOrNegativeIsDamaged) {
     PayloadContainer c = exact.View();
     EXPECT_EQ(c.EntryCount, count);
     PayloadFault fault;
-    EXPECT_FALSE(CheckPayloadContainer(c, &fault));
+    EXPECT_FALSE(CheckStored(c, &fault));
     EXPECT_EQ(fault.Kind, kPayloadNoEntries);
     EXPECT_EQ(fault.Offset, 0u);
   }
   Exact justCount(std::vector<uint8_t>(4, 0), 4);
-  EXPECT_FALSE(CheckPayloadContainer(justCount.View(), nullptr));
+  EXPECT_FALSE(CheckStored(justCount.View(), nullptr));
 }
 
 TEST(PayloadReader, FieldsFilledToCapacityRoundTripAndOneMoreIsRefused) {
@@ -206,7 +216,7 @@ TEST(PayloadReader, TruncatedAtAnyOffsetIsRefused) {
       EXPECT_EQ(fault.Kind, kPayloadNoCount);
       continue;
     }
-    EXPECT_FALSE(CheckPayloadContainer(c, &fault)) << size;
+    EXPECT_FALSE(CheckStored(c, &fault)) << size;
     EXPECT_NE(fault.Kind, kPayloadNoFault) << size;
     EXPECT_LE(fault.Offset, size) << size;
   }
@@ -259,7 +269,7 @@ TEST(PayloadReader, NamesAreConfinedToTheirFolders) {
       Exact exact(bytes, bytes.size());
       PayloadContainer c = exact.View();
       PayloadFault fault{};
-      EXPECT_EQ(CheckPayloadContainer(c, &fault), k.Expected == kNameOk);
+      EXPECT_EQ(CheckStored(c, &fault), k.Expected == kNameOk);
       PayloadEntry e;
       uint32_t second = 4 + kEntryHeaderSize + 1, next = 0;
       EXPECT_EQ(ReadPayloadEntry(c, second, &e, &next, nullptr), k.Expected == kNameOk)

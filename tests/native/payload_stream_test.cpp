@@ -238,29 +238,29 @@ TEST(PayloadStream, ContainerFaultsInsideAPackedStreamAreTheReadersOwn) {
   };
   const uint32_t second = 4 + kEntryHeaderSize;
   std::vector<std::vector<uint8_t>> damaged;
-  damaged.push_back(base), putU32(&damaged.back(), 0, 3);               // count too large
+  std::vector<PayloadFaultKind> kinds;
+  damaged.push_back(base), putU32(&damaged.back(), 0, 3);               // a third entry's header
+  kinds.push_back(kPayloadHeaderPastEnd);
   damaged.push_back(base), damaged.back().push_back(7);                  // trailing byte
+  kinds.push_back(kPayloadTrailingBytes);
   damaged.push_back(base), putU32(&damaged.back(), second, 5001);        // data past the end
+  kinds.push_back(kPayloadDataPastEnd);
   damaged.push_back(base);                                               // FileName "."
   for (size_t i = 4; i < 8; ++i) damaged.back()[second + i] = i == 4 ? '.' : 0;
+  kinds.push_back(kPayloadBadName);
   damaged.push_back(base);                                               // unterminated SubFolder
   for (size_t i = 0; i < 510; ++i) damaged.back()[4 + 430 + i] = 'a';
+  kinds.push_back(kPayloadUnterminated);
   damaged.push_back(std::vector<uint8_t>(base.begin(), base.begin() + 3));  // no count
+  kinds.push_back(kPayloadNoCount);
   for (size_t i = 0; i < damaged.size(); ++i) {
     SCOPED_TRACE(i);
-    Exact exact(damaged[i]);
-    PayloadContainer c;
-    PayloadFault stored{};
-    if (MakePayloadContainer(exact.data.get(), exact.size, &c, &stored)) {
-      EXPECT_FALSE(CheckPayloadContainer(c, &stored));
-    }
     PayloadFault viaStored = CheckFault(damaged[i]);
     PayloadFault viaPacked = CheckFault(Packed(damaged[i]));
-    for (const PayloadFault& f : {viaStored, viaPacked}) {
-      EXPECT_EQ(f.Kind, stored.Kind);
-      EXPECT_EQ(f.EntryIndex, stored.EntryIndex);
-      EXPECT_EQ(f.Offset, stored.Offset);
-    }
+    EXPECT_EQ(viaStored.Kind, kinds[i]);
+    EXPECT_EQ(viaPacked.Kind, viaStored.Kind);
+    EXPECT_EQ(viaPacked.EntryIndex, viaStored.EntryIndex);
+    EXPECT_EQ(viaPacked.Offset, viaStored.Offset);
   }
 }
 

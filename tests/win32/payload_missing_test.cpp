@@ -17,7 +17,8 @@ TEST(PayloadResource, MissingResourceIsReported) {
   EXPECT_EQ(c.Bytes, nullptr);
   EXPECT_EQ(c.Size, 0u);
   EXPECT_EQ(c.EntryCount, 0);
-  EXPECT_FALSE(CheckPayloadContainer(c, nullptr));
+  PayloadSummary summary;
+  EXPECT_FALSE(CheckEmbeddedPayload(c.Bytes, c.Size, &kPayloadPages, &summary, nullptr));
   ClosePayloadContainer(&c);
 }
 

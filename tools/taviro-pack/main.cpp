@@ -183,8 +183,11 @@ bool OpenChecked(const std::string& path, std::vector<uint8_t>* bytes, PayloadCo
     fprintf(stderr, "%s: damaged payload: %s\n", path.c_str(), FaultText(fault, *bytes).c_str());
     return false;
   }
+  // The setup program's own check, of the container as decoded.
+  PayloadSummary summary;
   if (!MakePayloadContainer(bytes->data(), static_cast<uint32_t>(bytes->size()), c, &fault) ||
-      !CheckPayloadContainer(*c, &fault)) {
+      !CheckEmbeddedPayload(bytes->data(), static_cast<uint32_t>(bytes->size()), &kHeap, &summary,
+                            &fault)) {
     fprintf(stderr, "%s: malformed container: %s\n", path.c_str(), FaultText(fault, *bytes).c_str());
     return false;
   }

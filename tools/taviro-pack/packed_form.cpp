@@ -13,8 +13,6 @@ void PutU32(std::vector<uint8_t>* bytes, uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes->push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
-const PayloadMemory kHeap = {[](size_t bytes) { return std::malloc(bytes); }, std::free};
-
 void* SdkAllocate(void*, size_t bytes) { return std::malloc(bytes); }
 void SdkRelease(void*, void* block) { std::free(block); }
 ISzAlloc kSdkHeap = {SdkAllocate, SdkRelease};
@@ -40,6 +38,8 @@ uint32_t StatableWithin(uint32_t limit) {
 }
 
 }  // namespace
+
+const PayloadMemory kHeap = {[](size_t bytes) { return std::malloc(bytes); }, std::free};
 
 // Measured on 83 MB of Windows programs and libraries, this encoder at level
 // 9 gave a smaller stream than liblzma's raw LZMA1 (preset 9 or 9e), and

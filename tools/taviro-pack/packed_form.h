@@ -10,6 +10,9 @@
 
 #include "payload_stream.h"
 
+// The host's own allocator, for the dictionary of a packed payload.
+extern const PayloadMemory kHeap;
+
 // The largest payload, as embedded, that a setup program can carry and
 // still start and work on a 32-bit system. Measured under Wine 8: a program
 // whose image is larger than about 1,994 MiB does not start at all, and

@@ -42,10 +42,9 @@ void RecordLink(const TextUnit* linkPath);
 // Before `path` is created or opened under HKEY_LOCAL_MACHINE: the first
 // level that does not exist yet is recorded as a created key.
 void RecordMachineKeyToOpen(const TextUnit* path);
-// After it opened as `key`: the values set through `key` are recorded
-// under that path.
-void RecordMachineKeyOpened(HKEY key);
-void RecordMachineValue(HKEY key, const TextUnit* name);
+// A value set under the key `keyPath` (below HKEY_LOCAL_MACHINE; null
+// `name`: the default value).
+void RecordMachineValue(const TextUnit* keyPath, const TextUnit* name);
 
 // Writes the record (merged with an earlier, sound one of the same folder,
 // less the earlier files it had that this installation removed) into

@@ -43,17 +43,6 @@ RecordText gRecord;
 bool gStarted;
 bool gIncomplete;  // an entry did not fit or could not be written
 
-// The keys opened lately, so that a value set through a handle finds its
-// key's path; a handle closed and handed out again finds the newest.
-constexpr size_t kOpenKeySlots = 8;
-struct OpenKey {
-  HKEY Key;
-  TextUnit Path[kRecordPathUnits];
-};
-OpenKey gOpenKeys[kOpenKeySlots];
-size_t gNextKeySlot;
-TextUnit gKeyToOpen[kRecordPathUnits];
-
 void Add(const RecordEntry& entry) {
   if (!gStarted) gStarted = BeginRecord(&gRecord, gCurrent, kRecordTextBytes);
   if (!gStarted || !AppendRecordEntry(&gRecord, entry)) gIncomplete = true;
@@ -167,13 +156,11 @@ void RecordLink(const TextUnit* linkPath) {
 }
 
 void RecordMachineKeyToOpen(const TextUnit* path) {
-  gKeyToOpen[0] = 0;
   TextUnit prefix[kRecordPathUnits];
   if (!TextCopy(prefix, path)) {
     gIncomplete = true;
     return;
   }
-  TextCopy(gKeyToOpen, path);
   size_t n = TextLength(prefix, kRecordPathUnits);
   for (size_t i = 1; i <= n; ++i) {
     if (i < n && prefix[i] != '\\') continue;
@@ -186,28 +173,14 @@ void RecordMachineKeyToOpen(const TextUnit* path) {
   }
 }
 
-void RecordMachineKeyOpened(HKEY key) {
-  OpenKey& slot = gOpenKeys[gNextKeySlot];
-  gNextKeySlot = (gNextKeySlot + 1) % kOpenKeySlots;
-  slot.Key = key;
-  slot.Path[0] = 0;
-  TextCopy(slot.Path, gKeyToOpen);
-}
-
-void RecordMachineValue(HKEY key, const TextUnit* name) {
-  for (size_t k = 0; k < kOpenKeySlots; ++k) {
-    const OpenKey& slot = gOpenKeys[(gNextKeySlot + kOpenKeySlots - 1 - k) % kOpenKeySlots];
-    if (slot.Key != key || slot.Path[0] == 0) continue;
-    RecordEntry entry;
-    if (!MakeEntry(&entry, kRecordValue, slot.Path, T16("HKLM\\"))) return;
-    if (!TextCopy(entry.Name, name != nullptr ? name : T16(""))) {
-      gIncomplete = true;
-      return;
-    }
-    Add(entry);
+void RecordMachineValue(const TextUnit* keyPath, const TextUnit* name) {
+  RecordEntry entry;
+  if (!MakeEntry(&entry, kRecordValue, keyPath, T16("HKLM\\"))) return;
+  if (!TextCopy(entry.Name, name != nullptr ? name : T16(""))) {
+    gIncomplete = true;
     return;
   }
-  gIncomplete = true;  // a value through a key nobody recorded
+  Add(entry);
 }
 
 void WriteInstallRecord() {

@@ -20,34 +20,34 @@ const CLSID kShellLinkClass = {0x00021401, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}}
 const IID kShellLinkW = {0x000214F9, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 const IID kPersistFile = {0x0000010B, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 
-// The path of the key last opened: a value that cannot be set is a failed
-// item named by its key. Keys are opened, written and closed one at a time.
-const wchar_t* gOpenedKeyPath = L"";
+// A key open under HKEY_LOCAL_MACHINE, with its path: what a value that
+// cannot be set is named by as a failed item, and what the record keeps.
+struct MachineKey {
+  HKEY Key;  // null when it could not be opened
+  const wchar_t* Path;
+};
 
 // Sets a string value with its terminating NUL in the stored data.
-void SetString(HKEY key, const wchar_t* name, const wchar_t* data) {
+void SetString(const MachineKey& key, const wchar_t* name, const wchar_t* data) {
   DWORD bytes = static_cast<DWORD>((TextLength(data, static_cast<size_t>(-1)) + 1) * sizeof(wchar_t));
-  LONG error = RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data), bytes);
+  LONG error = RegSetValueExW(key.Key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data), bytes);
   if (error != ERROR_SUCCESS)
-    RecordFailure(&gInstallReport, gOpenedKeyPath, kFailRegistry, static_cast<uint32_t>(error));
+    RecordFailure(&gInstallReport, key.Path, kFailRegistry, static_cast<uint32_t>(error));
   else
-    RecordMachineValue(key, name);
+    RecordMachineValue(key.Path, name);
 }
 
-// Creates or opens `path` under HKEY_LOCAL_MACHINE; null, and a failed item,
-// when it cannot.
-HKEY OpenMachineKey(const wchar_t* path) {
-  HKEY key = nullptr;
-  gOpenedKeyPath = path;
+// Creates or opens `path` under HKEY_LOCAL_MACHINE; a null Key, and a
+// failed item, when it cannot.
+MachineKey OpenMachineKey(const wchar_t* path) {
+  MachineKey key = {nullptr, path};
   RecordMachineKeyToOpen(path);
-  LONG error = RegCreateKeyW(HKEY_LOCAL_MACHINE, path, &key);
+  LONG error = RegCreateKeyW(HKEY_LOCAL_MACHINE, path, &key.Key);
   LogEventNumber(L"registry key HKLM\\", path, L": result ", static_cast<uint32_t>(error));
-  if (error == ERROR_SUCCESS) {
-    RecordMachineKeyOpened(key);
-    return key;
-  }
+  if (error == ERROR_SUCCESS) return key;
+  key.Key = nullptr;
   RecordFailure(&gInstallReport, path, kFailRegistry, static_cast<uint32_t>(error));
-  return nullptr;
+  return key;
 }
 
 // The parts joined into `dest`, whole or not at all: false, and `dest`
@@ -84,34 +84,34 @@ void RegisterUrlScheme(const TextUnit* mainProgram, bool haveMainProgram) {
                      JoinWhole(openCommand, kOpenCommandUnits, L"\"", mainProgram, L"\" \"%l\"");
 
   if (JoinWhole(classKey, kUninstallKeyUnits, L"Software\\Classes\\", p.UrlScheme)) {
-    if (HKEY key = OpenMachineKey(classKey)) {
+    if (MachineKey key = OpenMachineKey(classKey); key.Key != nullptr) {
       SetString(key, nullptr, p.UrlScheme);
       if (haveCommand) SetString(key, L"URL Protocol", openCommand);
-      RegCloseKey(key);
+      RegCloseKey(key.Key);
     }
   }
   if (JoinWhole(iconKey, kUninstallKeyUnits, L"Software\\Classes\\", p.UrlScheme,
                 L"\\DefaultIcon")) {
-    if (HKEY key = OpenMachineKey(iconKey)) {
+    if (MachineKey key = OpenMachineKey(iconKey); key.Key != nullptr) {
       SetString(key, nullptr, L"%SystemRoot%\\system32\\url.dll,0");
-      RegCloseKey(key);
+      RegCloseKey(key.Key);
     }
   }
   if (haveCommand && JoinWhole(commandKey, kUninstallKeyUnits, L"Software\\Classes\\", p.UrlScheme,
                                L"\\Shell\\open\\command")) {
-    if (HKEY key = OpenMachineKey(commandKey)) {
+    if (MachineKey key = OpenMachineKey(commandKey); key.Key != nullptr) {
       SetString(key, nullptr, openCommand);
-      RegCloseKey(key);
+      RegCloseKey(key.Key);
     }
   }
 }
 
 // A REG_DWORD value; one that cannot be set is a failed item, as a string.
-void SetNumber(HKEY key, const wchar_t* name, DWORD value) {
-  LONG error =
-      RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+void SetNumber(const MachineKey& key, const wchar_t* name, DWORD value) {
+  LONG error = RegSetValueExW(key.Key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                              sizeof value);
   if (error != ERROR_SUCCESS)
-    RecordFailure(&gInstallReport, gOpenedKeyPath, kFailRegistry, static_cast<uint32_t>(error));
+    RecordFailure(&gInstallReport, key.Path, kFailRegistry, static_cast<uint32_t>(error));
 }
 
 // What the payload writes, in KB as the list of installed programs shows
@@ -132,8 +132,8 @@ void WriteUninstallEntry(const TextUnit* uninstaller, const TextUnit* mainProgra
   const SetupProfile& p = gSetupProfile;
   TextUnit keyPath[kUninstallKeyUnits];
   if (!UninstallEntryKey(keyPath)) return;
-  HKEY key = OpenMachineKey(keyPath);
-  if (key == nullptr) return;
+  const MachineKey key = OpenMachineKey(keyPath);
+  if (key.Key == nullptr) return;
   SetString(key, L"DisplayName", p.ProductName);
   // A command line: unquoted, "C:\Program Files\..." would let
   // C:\Program.exe run in its place.
@@ -158,7 +158,7 @@ void WriteUninstallEntry(const TextUnit* uninstaller, const TextUnit* mainProgra
   SetNumber(key, L"NoModify", 1);
   SetNumber(key, L"NoRepair", 1);
   SetString(key, kStartMenuGroupValue, gInstallState.GroupName);
-  RegCloseKey(key);
+  RegCloseKey(key.Key);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ struct Removal {
   const TextUnit* Uninstaller;  // the program the user started: removed last, by RemoveLast (null: none)
   KeptItem Kept[kKeptItems];
   int32_t KeptCount;
+  bool UninstallerMatches;  // its record entry, as RemoveRecorded found it
 };
 
 // Removes what the record lists but the uninstaller itself and the
@@ -50,8 +51,9 @@ typedef bool (*FolderMayGo)(const TextUnit* folder, void* context);
 void RemoveEmptyRecordedFolders(Removal* removal, int32_t from, FolderMayGo mayGo = nullptr,
                                 void* context = nullptr);
 
-// Whether the uninstaller's own file still matches its record entry (false
-// also when the record does not list it): it is kept otherwise.
+// Whether the uninstaller's own file still matched its record entry when
+// RemoveRecorded came to it (false also when the record does not list it):
+// it is kept otherwise.
 bool UninstallerMatches(Removal* removal);
 
 // Deletes a file, or when it is in use leaves it to the next restart (a

@@ -90,19 +90,58 @@ void Unregister(const TextUnit* path) {
   FreeLibrary(library);
 }
 
+// The registered libraries, by their paths hashed as the file system
+// compares names: each file of the removal asks in constant time.
+constexpr size_t kRegisteredHashes = 2048;
+struct RegisteredLibraries {
+  uint64_t Hashes[kRegisteredHashes];
+  size_t Count;
+  bool Overflow;  // more than it holds: a file then looks through the record
+};
+RegisteredLibraries gRegistered;
+
+uint64_t PathHash(const TextUnit* path) {
+  TextUnit upper[kRecordPathUnits];
+  TextCopyCut(upper, path);
+  size_t n = TextLength(upper, kRecordPathUnits);
+  CharUpperBuffW(upper, static_cast<DWORD>(n));
+  uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (size_t i = 0; i < n; ++i) hash = (hash ^ upper[i]) * 1099511628211ull;
+  return hash;
+}
+
+void CollectRegistered(const Removal& removal) {
+  gRegistered.Count = 0;
+  gRegistered.Overflow = false;
+  ForEachEntry(removal, [&](const RecordEntry& e) {
+    if (e.Kind != kRecordRegistered) return;
+    if (gRegistered.Count == kRegisteredHashes)
+      gRegistered.Overflow = true;
+    else
+      gRegistered.Hashes[gRegistered.Count++] = PathHash(e.Path);
+  });
+}
+
 bool Registered(const Removal& removal, const TextUnit* path) {
   bool found = false;
-  ForEachEntry(removal, [&](const RecordEntry& e) {
-    found = found || (e.Kind == kRecordRegistered && SamePath(e.Path, path));
-  });
+  if (gRegistered.Overflow) {
+    ForEachEntry(removal, [&](const RecordEntry& e) {
+      found = found || (e.Kind == kRecordRegistered && SamePath(e.Path, path));
+    });
+    return found;
+  }
+  const uint64_t hash = PathHash(path);
+  for (size_t i = 0; i < gRegistered.Count && !found; ++i) found = gRegistered.Hashes[i] == hash;
   return found;
 }
 
 }  // namespace
 
 void RemoveRecordedFile(Removal* removal, const RecordEntry& entry, bool unregister) {
-  if (removal->Uninstaller != nullptr && SamePath(entry.Path, removal->Uninstaller))
-    return;  // RemoveLast's
+  if (removal->Uninstaller != nullptr && SamePath(entry.Path, removal->Uninstaller)) {
+    removal->UninstallerMatches = FileMatches(entry);  // RemoveLast's
+    return;
+  }
   if (Missing(entry.Path)) return;  // gone already: nothing to do
   if (!FileMatches(entry)) {
     Keep(removal, entry.Path, kKeptChanged);
@@ -142,30 +181,34 @@ void DeleteOrKeep(Removal* removal, const TextUnit* path) {
   }
 }
 
+// One look ahead for the registered libraries, then one walk in the
+// record's order.
 void RemoveRecorded(Removal* removal) {
+  CollectRegistered(*removal);
+  removal->UninstallerMatches = false;
   ForEachEntry(*removal, [&](const RecordEntry& e) {
-    if (e.Kind == kRecordLink && !Missing(e.Path)) DeleteOrKeep(removal, e.Path);
-  });
-  ForEachEntry(*removal, [&](const RecordEntry& e) {
-    if (e.Kind == kRecordValue) RemoveValue(removal, e);
-  });
-  ForEachEntry(*removal, [&](const RecordEntry& e) {
-    if (e.Kind == kRecordKey) RemoveKey(removal, e);
-  });
-  // Shared files (the runtime libraries of the system folder) stay: other
-  // programs use them.
-  ForEachEntry(*removal, [&](const RecordEntry& e) {
-    if (e.Kind == kRecordFile) RemoveRecordedFile(removal, e, true);
+    switch (e.Kind) {
+      case kRecordLink:
+        if (!Missing(e.Path)) DeleteOrKeep(removal, e.Path);
+        break;
+      case kRecordValue:
+        RemoveValue(removal, e);
+        break;
+      case kRecordKey:
+        RemoveKey(removal, e);
+        break;
+      case kRecordFile:
+        RemoveRecordedFile(removal, e, true);
+        break;
+      default:
+        // Shared files (the runtime libraries of the system folder) stay:
+        // other programs use them. Folders go last (RemoveLast).
+        break;
+    }
   });
 }
 
-bool UninstallerMatches(Removal* removal) {
-  bool matches = false;
-  ForEachEntry(*removal, [&](const RecordEntry& e) {
-    if (e.Kind == kRecordFile && SamePath(e.Path, removal->Uninstaller)) matches = FileMatches(e);
-  });
-  return matches;
-}
+bool UninstallerMatches(Removal* removal) { return removal->UninstallerMatches; }
 
 void RemoveEmptyRecordedFolders(Removal* removal, int32_t from, FolderMayGo mayGo,
                                 void* context) {

@@ -7,21 +7,12 @@
 
 // A value too long for its capacity fails to compile here.
 const SetupProfile gSetupProfile = {
-    WithinUnits<kProductNameUnits>(TAVIRO_PRODUCT_NAME),
-    WithinUnits<kGroupNameUnits>(TAVIRO_DEFAULT_GROUP),
-    WithinUnits<kProgramFileUnits>(TAVIRO_MAIN_PROGRAM),
-    WithinUnits<kProgramFileUnits>(TAVIRO_UNINSTALLER),
-    WithinUnits<kSetupTitleUnits>(TAVIRO_SETUP_TITLE),
-    WithinUnits<kDefaultFolderTailUnits>(TAVIRO_DEFAULT_FOLDER),
-    WithinUnits<kUrlSchemeUnits>(TAVIRO_URL_SCHEME),
-    WithinUnits<kProgramFileUnits>(TAVIRO_RUNTIME_INSTALLER),
+#define TAVIRO_PROFILE_VALUE(field, key, macro, units, required, check) WithinUnits<units>(macro),
+    TAVIRO_PRODUCT_TEXTS(TAVIRO_PROFILE_VALUE)
+#undef TAVIRO_PROFILE_VALUE
     {WithinUnits<kProgramFileUnits>(TAVIRO_RUNTIME_LIBRARY_1),
      WithinUnits<kProgramFileUnits>(TAVIRO_RUNTIME_LIBRARY_2),
      WithinUnits<kProgramFileUnits>(TAVIRO_RUNTIME_LIBRARY_3)},
-    WithinUnits<kRuntimeArgumentsUnits>(TAVIRO_RUNTIME_QUIET_ARGUMENTS),
-    WithinUnits<kVersionUnits>(TAVIRO_PRODUCT_VERSION),
-    WithinUnits<kPublisherUnits>(TAVIRO_PUBLISHER),
-    WithinUnits<kWebAddressUnits>(TAVIRO_WEB_ADDRESS),
 };
 
 void ResetInstallState(InstallState* state, const SetupProfile& profile) {

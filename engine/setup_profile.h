@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "capacities.h"
+#include "product_table.h"
 #include "text.h"
 
 // Each text fits the capacity named beside it (taviro-pack checks the
@@ -13,20 +14,10 @@
 // literals, not as arrays of their full capacity, which put a kilobyte of
 // zeros into the program.
 struct SetupProfile {
-  const TextUnit* ProductName;        // kProductNameUnits
-  const TextUnit* DefaultGroupName;   // kGroupNameUnits; first content of GroupName
-  const TextUnit* MainProgramFile;    // kProgramFileUnits
-  const TextUnit* UninstallerFile;    // kProgramFileUnits
-  const TextUnit* SetupTitle;         // kSetupTitleUnits; frame class name and title
-  const TextUnit* DefaultFolderTail;  // kDefaultFolderTailUnits; appended to the Windows drive
-  const TextUnit* UrlScheme;          // kUrlSchemeUnits; empty: no URL scheme
-  const TextUnit* RuntimeInstallerFile;  // kProgramFileUnits; empty: none
+#define TAVIRO_PROFILE_FIELD(field, key, macro, units, required, check) const TextUnit* field;
+  TAVIRO_PRODUCT_TEXTS(TAVIRO_PROFILE_FIELD)
+#undef TAVIRO_PROFILE_FIELD
   const TextUnit* RuntimeLibraryNames[kRuntimeLibraryCount];  // kProgramFileUnits; empty: unused
-  // kRuntimeArgumentsUnits; the runtime installer's in a silent installation
-  const TextUnit* RuntimeQuietArguments;
-  const TextUnit* ProductVersion;     // kVersionUnits; the uninstall entry's DisplayVersion
-  const TextUnit* Publisher;          // kPublisherUnits
-  const TextUnit* WebAddress;         // kWebAddressUnits; empty: none
 };
 
 template <size_t Capacity, size_t Units>

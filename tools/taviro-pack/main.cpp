@@ -366,8 +366,8 @@ int SetupName(const std::vector<std::string>& args) {
     fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
-  printf("%s-%s-setup.exe\n", Utf16ToUtf8(product.Name).c_str(),
-         Utf16ToUtf8(product.Version).c_str());
+  printf("%s-%s-setup.exe\n", Utf16ToUtf8(product.ProductName).c_str(),
+         Utf16ToUtf8(product.ProductVersion).c_str());
   return 0;
 }
 

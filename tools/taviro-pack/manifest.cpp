@@ -189,9 +189,9 @@ bool ProductFilesPresent(const ProductSettings& product, const std::vector<Manif
     const char* key;
     const char* without;
   } programs[] = {
-      {product.MainProgram, product.MainProgramWhere, "main_program",
+      {product.MainProgramFile, product.MainProgramWhere, "main_program",
        "there would be no links, no URL command, and nothing to start at the end"},
-      {product.Uninstaller, product.UninstallerWhere, "uninstaller",
+      {product.UninstallerFile, product.UninstallerWhere, "uninstaller",
        "there would be no uninstall entry and no uninstaller link (the build supplies one: "
        "taviro-pack pack --uninstaller)"},
   };
@@ -201,13 +201,13 @@ bool ProductFilesPresent(const ProductSettings& product, const std::vector<Manif
              "\" is no [[file]] at location 1 with an empty subfolder: " + p.without;
     return false;
   }
-  if (!product.RuntimeInstaller.empty()) {
+  if (!product.RuntimeInstallerFile.empty()) {
     bool found = false;
     for (const ManifestEntry& e : entries)
-      found = found || (e.Location == LOC_RUN && e.File.FileName == product.RuntimeInstaller);
+      found = found || (e.Location == LOC_RUN && e.File.FileName == product.RuntimeInstallerFile);
     if (!found) {
       *error = product.RuntimeInstallerWhere + "runtime_installer \"" +
-               Utf16ToUtf8(product.RuntimeInstaller) +
+               Utf16ToUtf8(product.RuntimeInstallerFile) +
                "\" is no [[file]] at location 0 of that exact name: the setup program would "
                "neither run it as the runtime installer nor wait for it";
       return false;
@@ -244,7 +244,7 @@ bool ReadTables(const std::string& manifestPath, toml::table* root, ProductSetti
 
 bool IsUninstaller(const ProductSettings& product, const ManifestEntry& e) {
   return e.Location == LOC_INSTALL_DIR && e.File.SubFolder.empty() &&
-         Folded(e.File.FileName) == Folded(product.Uninstaller);
+         Folded(e.File.FileName) == Folded(product.UninstallerFile);
 }
 
 // The build's uninstaller as the product's, unless the manifest lists one.
@@ -256,7 +256,7 @@ bool SupplyUninstaller(const ProductSettings& product, const std::string& source
   entry.SourcePath = source;
   entry.Location = LOC_INSTALL_DIR;
   entry.Where = product.UninstallerWhere;
-  entry.File.FileName = product.Uninstaller;
+  entry.File.FileName = product.UninstallerFile;
   entry.File.LocationCode.assign(1, u'1');
   if (!ReadFileBytes(fs::u8path(source), &entry.File.Data)) {
     *error = product.UninstallerWhere + "cannot read the uninstaller the build supplies: " + source;

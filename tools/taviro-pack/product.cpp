@@ -88,21 +88,10 @@ struct ProductKey {
 };
 
 const ProductKey kProductKeys[] = {
-    {"name", &ProductSettings::Name, kProductNameUnits, true, FileNameCheck},
-    {"version", &ProductSettings::Version, kVersionUnits, true, VersionCheck},
-    {"publisher", &ProductSettings::Publisher, kPublisherUnits, true, AnyText},
-    {"web", &ProductSettings::WebAddress, kWebAddressUnits, false, WebAddressCheck},
-    {"title", &ProductSettings::Title, kSetupTitleUnits, true, AnyText},
-    {"default_folder", &ProductSettings::DefaultFolder, kDefaultFolderTailUnits, true,
-     FolderTailCheck},
-    {"default_group", &ProductSettings::DefaultGroup, kGroupNameUnits, true, GroupCheck},
-    {"main_program", &ProductSettings::MainProgram, kProgramFileUnits, true, FileNameCheck},
-    {"uninstaller", &ProductSettings::Uninstaller, kProgramFileUnits, true, FileNameCheck},
-    {"url_scheme", &ProductSettings::UrlScheme, kUrlSchemeUnits, false, SchemeCheck},
-    {"runtime_installer", &ProductSettings::RuntimeInstaller, kProgramFileUnits, false,
-     OptionalFileName},
-    {"runtime_quiet_arguments", &ProductSettings::RuntimeQuietArguments, kRuntimeArgumentsUnits,
-     false, AnyText},
+#define TAVIRO_PRODUCT_KEY(field, key, macro, units, required, check) \
+  {key, &ProductSettings::field, units, required, check},
+    TAVIRO_PRODUCT_TEXTS(TAVIRO_PRODUCT_KEY)
+#undef TAVIRO_PRODUCT_KEY
 };
 
 // Why a file's bytes are not of its kind; nullptr when they are.
@@ -149,9 +138,10 @@ const FileKey kFileKeys[] = {
 };
 
 const char kKnownKeys[] =
-    "name, version, publisher, web, title, default_folder, default_group, main_program, "
-    "uninstaller, url_scheme, runtime_installer, runtime_libraries, runtime_quiet_arguments, "
-    "licence, shortcut_icon, folder_icon, setup_icon";
+#define TAVIRO_PRODUCT_KEY_NAME(field, key, macro, units, required, check) key ", "
+    TAVIRO_PRODUCT_TEXTS(TAVIRO_PRODUCT_KEY_NAME)
+#undef TAVIRO_PRODUCT_KEY_NAME
+    "runtime_libraries, licence, shortcut_icon, folder_icon, setup_icon";
 
 // A text value of the table in UTF-16, checked against its capacity and
 // for control characters, which no setting may hold.
@@ -347,36 +337,27 @@ std::string ProductHeader(const ProductSettings& p, const std::string& manifestN
   auto wide = [&](const char* macro, const std::u16string& value) {
     h << "#define " << macro << " " << WideLiteral(value) << "\n";
   };
-  wide("TAVIRO_PRODUCT_NAME", p.Name);
-  wide("TAVIRO_DEFAULT_GROUP", p.DefaultGroup);
-  wide("TAVIRO_MAIN_PROGRAM", p.MainProgram);
-  wide("TAVIRO_UNINSTALLER", p.Uninstaller);
-  wide("TAVIRO_SETUP_TITLE", p.Title);
-  wide("TAVIRO_DEFAULT_FOLDER", p.DefaultFolder);
-  wide("TAVIRO_URL_SCHEME", p.UrlScheme);
-  wide("TAVIRO_RUNTIME_INSTALLER", p.RuntimeInstaller);
+#define TAVIRO_PRODUCT_MACRO(field, key, macro, units, required, check) wide(#macro, p.field);
+  TAVIRO_PRODUCT_TEXTS(TAVIRO_PRODUCT_MACRO)
+#undef TAVIRO_PRODUCT_MACRO
   for (size_t i = 0; i < kRuntimeLibraryCount; ++i)
     wide(("TAVIRO_RUNTIME_LIBRARY_" + std::to_string(i + 1)).c_str(),
          i < p.RuntimeLibraries.size() ? p.RuntimeLibraries[i] : std::u16string());
-  wide("TAVIRO_PRODUCT_VERSION", p.Version);
-  wide("TAVIRO_PUBLISHER", p.Publisher);
-  wide("TAVIRO_WEB_ADDRESS", p.WebAddress);
-  wide("TAVIRO_RUNTIME_QUIET_ARGUMENTS", p.RuntimeQuietArguments);
 
   const uint16_t* v = p.VersionNumbers;
   std::ostringstream numbers, fileVersion;
   numbers << v[0] << ", " << v[1] << ", " << v[2] << ", " << v[3];
   fileVersion << v[0] << "." << v[1] << "." << v[2] << "." << v[3];
   h << "\n// The resource script's (UTF-8, read with code page 65001).\n"
-    << "#define TAVIRO_RC_PRODUCT_NAME " << ScriptLiteral(p.Name) << "\n"
+    << "#define TAVIRO_RC_PRODUCT_NAME " << ScriptLiteral(p.ProductName) << "\n"
     << "#define TAVIRO_RC_PUBLISHER " << ScriptLiteral(p.Publisher) << "\n"
     << "#define TAVIRO_RC_COPYRIGHT " << ScriptLiteral(u"Copyright (C) " + p.Publisher) << "\n"
-    << "#define TAVIRO_RC_SETUP_TITLE " << ScriptLiteral(p.Title) << "\n"
-    << "#define TAVIRO_RC_UNINSTALLER_TITLE " << ScriptLiteral(p.Name + u" 卸载程序") << "\n"
+    << "#define TAVIRO_RC_SETUP_TITLE " << ScriptLiteral(p.SetupTitle) << "\n"
+    << "#define TAVIRO_RC_UNINSTALLER_TITLE " << ScriptLiteral(p.ProductName + u" 卸载程序") << "\n"
     << "#define TAVIRO_RC_FOOTER " << ScriptLiteral(FooterText(p.WebAddress)) << "\n"
     << "#define TAVIRO_RC_VERSION_NUMBERS " << numbers.str() << "\n"
     << "#define TAVIRO_RC_FILE_VERSION " << ScriptLiteral(fileVersion.str()) << "\n"
-    << "#define TAVIRO_RC_PRODUCT_VERSION " << ScriptLiteral(p.Version) << "\n"
+    << "#define TAVIRO_RC_PRODUCT_VERSION " << ScriptLiteral(p.ProductVersion) << "\n"
     << "#define TAVIRO_RC_LICENCE_FILE " << ScriptLiteral(p.Licence) << "\n";
   const struct {
     const char* macro;

@@ -28,11 +28,15 @@
 
 #include <toml++/toml.h>
 
+#include "product_table.h"
+
 struct ProductSettings {
   bool Present = false;
   std::string Where;  // "MANIFEST:LINE: " of the table
-  std::u16string Name, Version, Publisher, WebAddress, Title, DefaultFolder, DefaultGroup,
-      MainProgram, Uninstaller, UrlScheme, RuntimeInstaller, RuntimeQuietArguments;
+  // The texts, named as the setup program's profile names them.
+#define TAVIRO_PRODUCT_SETTING(field, key, macro, units, required, check) std::u16string field;
+  TAVIRO_PRODUCT_TEXTS(TAVIRO_PRODUCT_SETTING)
+#undef TAVIRO_PRODUCT_SETTING
   std::vector<std::u16string> RuntimeLibraries;
   uint16_t VersionNumbers[4] = {};
   // Files of the resource script, resolved against the manifest's folder;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -81,12 +82,12 @@ class Uninstaller : public ::testing::Test {
     text += "end\t" + std::to_string(entries.size()) + "\n";
     ASSERT_TRUE(testutil::WriteFile(dir_ + L"\\InstallRecord.txt", text));
   }
-  // UnInstall.exe /S from the installation folder; its exit code, once
-  // its copy has ended too: the copy goes on after the uninstaller it runs
-  // for, removing that one's file and the folders.
-  DWORD RunSilently() {
+  // UnInstall.exe /S (or `args`) from the installation folder; its exit
+  // code, once its copy has ended too: the copy goes on after the
+  // uninstaller it runs for, removing that one's file and the folders.
+  DWORD RunSilently(const std::wstring& args = L"/S") {
     const ULONGLONG start = testutil::Now();
-    testutil::Started run(program_, L"/S", base_);
+    testutil::Started run(program_, args, base_);
     EXPECT_TRUE(run.ok);
     EXPECT_TRUE(run.Wait(60000)) << "the uninstaller did not end";
     bool copyEnded = false;
@@ -209,6 +210,38 @@ TEST_F(Uninstaller, SilentlyARunningProgramOfTheFolderEndsWithOne) {
   running.End();
   for (const wchar_t* left : {L"UnInstall.exe", L"InstallRecord.txt", L"Quelmar.exe", L"bin"})
     EXPECT_TRUE(Exists(dir_ + L"\\" + left)) << Narrow(left);
+}
+
+// The uninstaller reads its switches as the setup program does: any case
+// after "/" or "-", a quoted value with blanks; one it does not take (the
+// setup's /D=) ends it with 1639 and nothing removed. Its log says what went.
+TEST_F(Uninstaller, ReadsItsSwitchesAsTheSetupDoes) {
+  const std::wstring file = dir_ + L"\\Quelmar.exe", log = base_ + L"\\un log.txt";
+  struct Case {
+    std::wstring args;
+    DWORD code;
+    bool removed;
+  } const cases[] = {
+      {L"/S /D=C:\\elsewhere", 1639, false},
+      {L"-s \"/log=" + log + L"\"", 0, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(Narrow(k.args));
+    ASSERT_TRUE(testutil::WriteFile(file, "main"));
+    Record({FileLine("file", file)});
+    EXPECT_EQ(RunSilently(k.args), k.code);
+    EXPECT_EQ(GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES, k.removed);
+  }
+  std::vector<std::string> lines;
+  std::string line;
+  std::istringstream text(testutil::ReadAll(log));
+  while (std::getline(text, line)) lines.push_back(line.size() > 24 ? line.substr(24) : line);
+  for (std::string& l : lines)
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front().rfind("command line: ", 0), 0u) << lines.front();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "removed " + Narrow(file)), lines.end());
+  EXPECT_EQ(lines.back(), "exit code 0");
 }
 
 }  // namespace

@@ -355,6 +355,34 @@ bool SameRecordedThing(const RecordEntry& a, const RecordEntry& b) {
          (a.Kind != kRecordValue || Matches(a.Name, b.Name));
 }
 
+namespace {
+
+// The merge finds the current record's entry for an earlier one through
+// this table (open addressing, the line's offset + 1 in each used slot), so
+// that it reads each record once: a record of thousands of files would
+// otherwise be read again for every earlier entry. One merge at a time.
+constexpr size_t kMergeSlots = 1u << 16;
+uint32_t gMergeSlots[kMergeSlots];
+
+uint32_t ThingHash(const RecordEntry& e) {
+  uint32_t h = 2166136261u;
+  auto mix = [&h](uint32_t v) { h = (h ^ v) * 16777619u; };
+  mix(e.Kind == kRecordShared ? kRecordFile : e.Kind);
+  for (const TextUnit* p = e.Path; *p != 0; ++p) mix(TextFoldAscii(*p));
+  if (e.Kind == kRecordValue) {
+    mix(0xFFFF);
+    for (const TextUnit* p = e.Name; *p != 0; ++p) mix(TextFoldAscii(*p));
+  }
+  return h;
+}
+
+bool EntryAt(const char* bytes, size_t size, size_t position, RecordEntry* entry) {
+  RecordReader reader = {bytes, size, position, 0, 0, false};
+  return NextRecordEntry(&reader, entry);
+}
+
+}  // namespace
+
 bool MergeRecords(const char* earlier, size_t earlierSize, const char* current, size_t currentSize,
                   RecordText* out) {
   size_t fault;
@@ -362,15 +390,32 @@ bool MergeRecords(const char* earlier, size_t earlierSize, const char* current, 
     return false;
   RecordReader reader;
   RecordEntry entry, other;
+  // The current entries go out first, and into the table as they do; those
+  // beyond its room (a record of tens of thousands of lines) are looked
+  // through one by one instead, from `unindexed` on.
   OpenRecord(current, currentSize, &reader);
-  while (NextRecordEntry(&reader, &entry))
+  size_t slots = 16;
+  while (slots < kMergeSlots && slots < 2 * static_cast<size_t>(reader.Size / 8)) slots *= 2;
+  for (size_t i = 0; i < slots; ++i) gMergeSlots[i] = 0;
+  size_t indexed = 0, unindexed = reader.Position;
+  for (size_t line = reader.Position; NextRecordEntry(&reader, &entry); line = reader.Position) {
     if (!AppendRecordEntry(out, entry)) return false;
+    if (unindexed != line || indexed >= slots / 2) continue;
+    size_t slot = ThingHash(entry) & (slots - 1);
+    while (gMergeSlots[slot] != 0) slot = (slot + 1) & (slots - 1);
+    gMergeSlots[slot] = static_cast<uint32_t>(line + 1);
+    ++indexed;
+    unindexed = reader.Position;
+  }
   OpenRecord(earlier, earlierSize, &reader);
   while (NextRecordEntry(&reader, &entry)) {
-    RecordReader again;
-    OpenRecord(current, currentSize, &again);
     bool replaced = false;
-    while (!replaced && NextRecordEntry(&again, &other)) replaced = SameRecordedThing(entry, other);
+    for (size_t slot = ThingHash(entry) & (slots - 1); !replaced && gMergeSlots[slot] != 0;
+         slot = (slot + 1) & (slots - 1))
+      replaced = EntryAt(current, currentSize, gMergeSlots[slot] - 1, &other) &&
+                 SameRecordedThing(entry, other);
+    RecordReader rest = {current, currentSize, unindexed, 0, 0, false};
+    while (!replaced && NextRecordEntry(&rest, &other)) replaced = SameRecordedThing(entry, other);
     if (!replaced && !AppendRecordEntry(out, entry)) return false;
   }
   return EndRecord(out);

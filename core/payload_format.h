@@ -92,6 +92,7 @@ enum PayloadFaultKind {
   kPayloadPackedHeader,    // a packed payload whose header cannot be read
   kPayloadStreamDamaged,   // a packed payload's stream is cut, changed or too long
   kPayloadNoMemory,        // the dictionary of a packed payload cannot be had
+  kPayloadPackedIndex,     // a packed payload's index disagrees with itself or its entries
 };
 
 // Why a name is not a plain name.

@@ -16,6 +16,8 @@ uint32_t ReadU32(const uint8_t* p) {
          static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
+uint32_t ReadU16(const uint8_t* p) { return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8; }
+
 CLzmaDec* DecoderOf(PayloadStream* stream) {
   return reinterpret_cast<CLzmaDec*>(stream->Decoder);
 }
@@ -74,25 +76,37 @@ bool DecodeStep(PayloadStream* stream) {
   SizeT step = decoder->dicBufSize - decoder->dicPos;
   if (step > left) step = left;
   if (step > kDecodeStepBytes) step = kDecodeStepBytes;
-  const uint32_t inputSize = stream->EmbeddedSize - kPackedHeaderSize;
-  SizeT inputLength = inputSize - stream->InputUsed;
-  SizeT before = decoder->dicPos;
+  const uint32_t inputSize = stream->EmbeddedSize - stream->StreamStart;
+  const SizeT before = decoder->dicPos;
   ELzmaStatus status;
-  SRes result = LzmaDec_DecodeToDic(decoder, before + step,
-                                    stream->Embedded + kPackedHeaderSize + stream->InputUsed,
-                                    &inputLength, step == left ? LZMA_FINISH_END : LZMA_FINISH_ANY,
-                                    &status);
-  stream->InputUsed += static_cast<uint32_t>(inputLength);
-  stream->Decoded += static_cast<uint32_t>(decoder->dicPos - before);
-  if (result != SZ_OK || decoder->dicPos == before) {
-    stream->Damaged = true;
-    return false;
+  // Read from a source, the input comes a window at a time: a window's
+  // last bytes may give no output yet, and the next window goes on.
+  for (;;) {
+    const uint32_t remaining = inputSize - stream->InputUsed;
+    const uint32_t at = stream->StreamStart + stream->InputUsed;
+    const uint8_t* input = stream->Embedded + at;
+    uint32_t available = remaining;
+    if (stream->Source != nullptr && remaining != 0 &&
+        (input = stream->Source->Read(stream->Source->Context, at, remaining, &available)) == nullptr)
+      available = 0;
+    SizeT inputLength = available;
+    SizeT ahead = decoder->dicPos;
+    SRes result = LzmaDec_DecodeToDic(decoder, before + step, input, &inputLength,
+                                      step == left ? LZMA_FINISH_END : LZMA_FINISH_ANY, &status);
+    stream->InputUsed += static_cast<uint32_t>(inputLength);
+    stream->Decoded += static_cast<uint32_t>(decoder->dicPos - ahead);
+    if (result != SZ_OK) break;
+    if (decoder->dicPos != before) {
+      // The range coder's state must come out exactly at the container's end.
+      if (stream->Decoded == stream->Size)
+        stream->Finished = status == LZMA_STATUS_FINISHED_WITH_MARK ||
+                           status == LZMA_STATUS_MAYBE_FINISHED_WITHOUT_MARK;
+      return true;
+    }
+    if (inputLength == 0 || available == remaining) break;  // nothing more to give it
   }
-  // The range coder's state must come out exactly at the container's end.
-  if (stream->Decoded == stream->Size)
-    stream->Finished = status == LZMA_STATUS_FINISHED_WITH_MARK ||
-                       status == LZMA_STATUS_MAYBE_FINISHED_WITHOUT_MARK;
-  return true;
+  stream->Damaged = true;
+  return false;
 }
 
 }  // namespace
@@ -106,18 +120,53 @@ bool CheckPackedHeader(const uint8_t* bytes, uint32_t size, PayloadFault* fault)
   if (IsPackedPayload(bytes, size) && size >= kPackedHeaderSize &&
       ReadU32(bytes + kPackedMethodOffset) == kPackedMethodLzma &&
       LzmaProps_Decode(&properties, bytes + kPackedPropertiesOffset, kLzmaPropertiesSize) == SZ_OK &&
-      properties.dicSize <= kMaxDictionaryBytes)
+      properties.dicSize <= kMaxDictionaryBytes &&
+      PackedStreamOffset(ReadU32(bytes + kPackedIndexCountOffset)) <= size)
     return true;
   SetFault(fault, kPayloadPackedHeader, 0);
   return false;
 }
 
+PackedIndexRecord ReadPackedIndexRecord(const uint8_t* bytes, uint32_t i) {
+  const uint8_t* r = bytes + kPackedIndexOffset + static_cast<size_t>(i) * kPackedIndexRecordSize;
+  return PackedIndexRecord{ReadU32(r + kIndexDataSizeOffset),
+                           static_cast<int32_t>(ReadU32(r + kIndexLocationOffset)),
+                           ReadU16(r + kIndexSubFolderUnitsOffset),
+                           ReadU16(r + kIndexFileNameUnitsOffset), r + kIndexSha256Offset};
+}
+
+bool SummarizePackedIndex(const uint8_t* bytes, uint32_t size, PayloadSummary* summary,
+                          PayloadFault* fault) {
+  ClearFault(fault);
+  *summary = PayloadSummary{0, {0, 0, 0}, 0, 0, false};
+  if (!CheckPackedHeader(bytes, size, fault)) return false;
+  const uint32_t count = ReadU32(bytes + kPackedIndexCountOffset);
+  // The container the records describe: the count, then each header and
+  // its data; it must be the one the stream decodes to, byte for byte.
+  uint64_t container = kContainerCountSize;
+  bool ok = count > 0 && count <= INT32_MAX;
+  for (uint32_t i = 0; ok && i < count; ++i) {
+    PackedIndexRecord r = ReadPackedIndexRecord(bytes, i);
+    ok = r.SubFolderUnits < kSubFolderUnits && r.FileNameUnits > 0 &&
+         r.FileNameUnits < kFileNameUnits;
+    container += kEntryHeaderSize + static_cast<uint64_t>(r.DataSize);
+    SummarizeEntryParts(r.Location, r.DataSize, r.SubFolderUnits, r.FileNameUnits, summary);
+  }
+  if (ok && container == ReadU32(bytes + kPackedDecodedSizeOffset)) return true;
+  *summary = PayloadSummary{0, {0, 0, 0}, 0, 0, false};
+  SetFault(fault, kPayloadPackedIndex, kPackedIndexCountOffset);
+  return false;
+}
+
 bool OpenPayloadStream(const uint8_t* bytes, uint32_t size, const PayloadMemory* memory,
-                       PayloadStream* stream, PayloadFault* fault) {
+                       PayloadStream* stream, PayloadFault* fault, const PayloadSource* source) {
   ClearFault(fault);
   stream->Embedded = bytes;
   stream->EmbeddedSize = size;
   stream->Packed = IsPackedPayload(bytes, size);
+  stream->IndexCount = 0;
+  stream->StreamStart = 0;
+  stream->Source = source;
   stream->Size = size;
   stream->Position = 0;
   stream->Memory = memory;
@@ -133,6 +182,8 @@ bool OpenPayloadStream(const uint8_t* bytes, uint32_t size, const PayloadMemory*
   if (!CheckPackedHeader(bytes, size, fault)) return false;
   LzmaProps_Decode(&properties, bytes + kPackedPropertiesOffset, kLzmaPropertiesSize);
   stream->Size = ReadU32(bytes + kPackedDecodedSizeOffset);
+  stream->IndexCount = ReadU32(bytes + kPackedIndexCountOffset);
+  stream->StreamStart = static_cast<uint32_t>(PackedStreamOffset(stream->IndexCount));
   // A container smaller than the dictionary never reaches back further than
   // its own size: a dictionary of that size is enough.
   uint32_t dictionary = properties.dicSize;
@@ -165,7 +216,14 @@ bool ReadPayloadStream(PayloadStream* stream, uint32_t want, const uint8_t** pie
   if (stream->Position >= stream->Size || stream->Damaged) return false;
   uint32_t left = stream->Size - stream->Position;
   if (want > left) want = left;
-  if (!stream->Packed) {
+  if (!stream->Packed && stream->Source != nullptr) {
+    *piece = stream->Source->Read(stream->Source->Context, stream->Position, want, got);
+    if (*piece == nullptr || *got == 0) {
+      *got = 0;
+      stream->Damaged = true;  // the bytes cannot be had
+      return false;
+    }
+  } else if (!stream->Packed) {
     *piece = stream->Embedded + stream->Position;
     *got = want;
   } else {
@@ -211,16 +269,17 @@ bool PayloadStreamEnded(PayloadStream* stream) {
   if (!stream->Packed) return true;
   // Nothing may follow the stream's end in the resource.
   return (stream->Finished || stream->Size == 0) &&
-         stream->InputUsed == stream->EmbeddedSize - kPackedHeaderSize;
+         stream->InputUsed == stream->EmbeddedSize - stream->StreamStart;
 }
 
 bool BeginPayloadWalk(const uint8_t* bytes, uint32_t size, const PayloadMemory* memory,
-                      PayloadWalk* walk, PayloadFault* fault) {
+                      PayloadWalk* walk, PayloadFault* fault, const PayloadSource* source) {
   walk->EntryCount = 0;
   walk->Index = 0;
   walk->DataStart = walk->DataSize = 0;
   walk->NextEntry = kContainerCountSize;
-  if (!OpenPayloadStream(bytes, size, memory, &walk->Stream, fault)) return false;
+  walk->Sha256 = nullptr;
+  if (!OpenPayloadStream(bytes, size, memory, &walk->Stream, fault, source)) return false;
   uint8_t count[kContainerCountSize];
   if (walk->Stream.Size < kContainerCountSize ||
       !CopyPayloadStream(&walk->Stream, count, kContainerCountSize)) {
@@ -247,6 +306,17 @@ bool NextPayloadEntry(PayloadWalk* walk, PayloadEntry* entry, PayloadFault* faul
     ok = ReadEntryHeader(header, position, stream->Size - position - kEntryHeaderSize, entry,
                          fault);
   }
+  if (ok && stream->Packed) {
+    // The header as decoded is the one the index promised.
+    const uint32_t i = static_cast<uint32_t>(walk->Index);
+    PackedIndexRecord r = i < stream->IndexCount ? ReadPackedIndexRecord(stream->Embedded, i)
+                                                 : PackedIndexRecord{0, 0, 0, 0, nullptr};
+    ok = r.Sha256 != nullptr && r.DataSize == entry->DataSize && r.Location == entry->Location &&
+         r.SubFolderUnits == TextLength(entry->SubFolder, kSubFolderUnits) &&
+         r.FileNameUnits == TextLength(entry->FileName, kFileNameUnits);
+    if (!ok) SetFault(fault, kPayloadPackedIndex, position);
+    walk->Sha256 = r.Sha256;
+  }
   if (!ok) {
     if (fault != nullptr) fault->EntryIndex = walk->Index;
     return false;
@@ -271,10 +341,11 @@ bool RewindEntryData(PayloadWalk* walk) { return SeekPayloadStream(&walk->Stream
 void EndPayloadWalk(PayloadWalk* walk) { ClosePayloadStream(&walk->Stream); }
 
 bool CheckEmbeddedPayload(const uint8_t* bytes, uint32_t size, const PayloadMemory* memory,
-                          PayloadSummary* summary, PayloadFault* fault) {
+                          PayloadSummary* summary, PayloadFault* fault,
+                          const PayloadSource* source) {
   *summary = PayloadSummary{0, {0, 0, 0}, 0, 0, false};
   PayloadWalk walk;
-  if (!BeginPayloadWalk(bytes, size, memory, &walk, fault)) return false;
+  if (!BeginPayloadWalk(bytes, size, memory, &walk, fault, source)) return false;
   PayloadStream* stream = &walk.Stream;
   bool ok = true;
   const int32_t count = walk.EntryCount;
@@ -295,6 +366,10 @@ bool CheckEmbeddedPayload(const uint8_t* bytes, uint32_t size, const PayloadMemo
   }
   if (ok && walk.NextEntry != stream->Size) {
     SetFault(fault, kPayloadTrailingBytes, walk.NextEntry);
+    ok = false;
+  }
+  if (ok && stream->Packed && stream->IndexCount != static_cast<uint32_t>(count)) {
+    SetFault(fault, kPayloadPackedIndex, kPackedIndexCountOffset);
     ok = false;
   }
   // Packed, the stream is decoded to its end, which must be where it says.

@@ -39,16 +39,21 @@ bool TargetFitsSystemLimits(const TextUnit* folder, const TextUnit* path) {
 }
 
 void SummarizeEntry(const PayloadEntry& entry, PayloadSummary* summary) {
+  SummarizeEntryParts(entry.Location, entry.DataSize, TextLength(entry.SubFolder, kSubFolderUnits),
+                      TextLength(entry.FileName, kFileNameUnits), summary);
+}
+
+void SummarizeEntryParts(int32_t location, uint32_t dataSize, size_t sub, size_t fileNameUnits,
+                         PayloadSummary* summary) {
   ++summary->EntryCount;
   PayloadNeeds& needs = summary->Needs;
-  uint64_t* sum = entry.Location == LOC_INSTALL_DIR  ? &needs.InstallDirBytes
-                  : entry.Location == LOC_SYSTEM_DIR ? &needs.SystemDirBytes
-                                                     : &needs.CurrentDirBytes;
-  *sum += entry.DataSize;
-  if (entry.Location != LOC_INSTALL_DIR) return;
+  uint64_t* sum = location == LOC_INSTALL_DIR  ? &needs.InstallDirBytes
+                  : location == LOC_SYSTEM_DIR ? &needs.SystemDirBytes
+                                               : &needs.CurrentDirBytes;
+  *sum += dataSize;
+  if (location != LOC_INSTALL_DIR) return;
   // SubFolder + "\" + FileName, as ComposeTargetPath appends them.
-  size_t sub = TextLength(entry.SubFolder, kSubFolderUnits);
-  size_t tail = sub + 1 + TextLength(entry.FileName, kFileNameUnits);
+  size_t tail = sub + 1 + fileNameUnits;
   if (tail > summary->LongestInstallDirTail) summary->LongestInstallDirTail = tail;
   if (sub > summary->LongestSubFolder) summary->LongestSubFolder = sub;
   if (sub == 0) summary->FilesInInstallDir = true;

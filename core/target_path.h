@@ -54,6 +54,9 @@ struct PayloadSummary {
 
 // Adds one entry of the container to `summary`.
 void SummarizeEntry(const PayloadEntry& entry, PayloadSummary* summary);
+// The same from the entry's location, data size and its texts' lengths.
+void SummarizeEntryParts(int32_t location, uint32_t dataSize, size_t subFolderUnits,
+                         size_t fileNameUnits, PayloadSummary* summary);
 
 // Whether `installDir` fits as a folder to create, and every location-1
 // entry's target fits, composed on it exactly as the worker composes it,

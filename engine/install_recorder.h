@@ -11,10 +11,6 @@
 #include "install_record.h"
 #include "payload_format.h"
 
-// The SHA-256 of every entry's data, computed where the whole payload is
-// read before the first write (the payload check), so that the record
-// costs the worker no second pass over the bytes it writes.
-void ComputeEntryDigests(const PayloadContainer& payload);
 
 // EnsureFolderPath, recording each level it creates.
 bool EnsureFolderPathRecorded(const TextUnit* path);
@@ -24,14 +20,13 @@ bool EnsureFolderPathRecorded(const TextUnit* path);
 // exists: the folders a creation made.
 void RecordCreatedFolders(const TextUnit* path, size_t existing);
 
-// A payload entry written whole to `path`: its size and SHA-256. Files of
-// the installation folder and the system folder only: those the setup
-// writes to run (location 0) are its own temporary files. `shared`: a
-// runtime library other programs use too, never to be removed.
-// `writtenAs`: where the new file lies until the next restart moves it to
-// `path` (null: at `path`).
+// A payload entry written whole to `path`, or found there already: its size
+// and SHA-256 (taken as its bytes went by). Files of the installation
+// folder and the system folder only: those the setup writes to run
+// (location 0) are its own temporary files. `shared`: a runtime library
+// other programs use too, never to be removed.
 void RecordWrittenFile(const TextUnit* path, const PayloadEntry& entry, bool shared,
-                       const TextUnit* writtenAs = nullptr);
+                       const uint8_t (&sha256)[kRecordDigestBytes]);
 
 // A library whose DllRegisterServer was called.
 void RecordRegisteredLibrary(const TextUnit* path);

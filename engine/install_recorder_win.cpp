@@ -4,37 +4,10 @@
 #include "earlier_removal.h"
 #include "file_system.h"
 #include "install_report.h"
-#include "payload_digest.h"
-#include "payload_stream.h"
 #include "setup_log.h"
 #include "setup_profile.h"
-#include "system_library.h"
 
 namespace {
-
-// Digests of the entries' data, taken where the whole payload is read
-// anyway: written before the payload check's outcome is published, read by
-// the worker only after it has waited for that outcome. Entries beyond the
-// table are hashed as they are written.
-constexpr size_t kDigestedEntries = 8192;
-struct EntryDigest {
-  const uint8_t* Data;
-  uint8_t Sha256[kRecordDigestBytes];
-};
-EntryDigest gEntryDigests[kDigestedEntries];
-size_t gDigestedCount;
-size_t gDigestCursor;  // the worker takes them in the container's order
-
-bool TakeEntryDigest(const PayloadEntry& entry, uint8_t (&digest)[kRecordDigestBytes]) {
-  for (size_t k = 0; k < gDigestedCount; ++k) {
-    size_t i = (gDigestCursor + k) % gDigestedCount;
-    if (gEntryDigests[i].Data != entry.Data) continue;
-    for (size_t b = 0; b < kRecordDigestBytes; ++b) digest[b] = gEntryDigests[i].Sha256[b];
-    gDigestCursor = i + 1;
-    return true;
-  }
-  return false;
-}
 
 char gCurrent[kRecordTextBytes];
 char gEarlier[kRecordTextBytes];
@@ -92,24 +65,6 @@ const char* WrittenRecord(size_t* size) {
   return gWritten;
 }
 
-void ComputeEntryDigests(const PayloadContainer& payload) {
-  gDigestedCount = 0;
-  // Only a stored container holds the entries' data as it is written.
-  if (IsPackedPayload(payload.Bytes, payload.Size)) return;
-  // One load of the provider's library for all of them, not one each.
-  HMODULE cng = LoadSystemLibrary(L"bcrypt.dll");
-  PayloadEntry entry;
-  uint32_t position = kContainerCountSize;
-  for (int32_t i = 0; i < payload.EntryCount && gDigestedCount < kDigestedEntries; ++i) {
-    if (!ReadPayloadEntry(payload, position, &entry, &position, nullptr)) break;
-    EntryDigest& d = gEntryDigests[gDigestedCount];
-    if (!ComputeSha256(entry.Data, entry.DataSize, d.Sha256, nullptr, nullptr)) break;
-    d.Data = entry.Data;
-    ++gDigestedCount;
-  }
-  if (cng != nullptr) FreeLibrary(cng);
-}
-
 bool EnsureFolderPathRecorded(const TextUnit* path) {
   size_t existing = ExistingFolderUnits(path);
   bool exists = EnsureFolderPath(path);
@@ -132,20 +87,12 @@ void RecordCreatedFolders(const TextUnit* path, size_t existing) {
 }
 
 void RecordWrittenFile(const TextUnit* path, const PayloadEntry& entry, bool shared,
-                       const TextUnit* writtenAs) {
+                       const uint8_t (&sha256)[kRecordDigestBytes]) {
   if (entry.Location != LOC_INSTALL_DIR && entry.Location != LOC_SYSTEM_DIR) return;
   RecordEntry record;
   if (!MakeEntry(&record, shared ? kRecordShared : kRecordFile, path)) return;
   record.Size = entry.DataSize;
-  // A packed payload's data exists only as it is decoded into the file:
-  // there the file itself is read back.
-  uint64_t size = 0;
-  if (!TakeEntryDigest(entry, record.Sha256) &&
-      (!ComputeFileSha256(writtenAs != nullptr ? writtenAs : path, record.Sha256, &size) ||
-       size != entry.DataSize)) {
-    gIncomplete = true;
-    return;
-  }
+  for (size_t b = 0; b < kRecordDigestBytes; ++b) record.Sha256[b] = sha256[b];
   Add(record);
 }
 

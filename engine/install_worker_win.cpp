@@ -7,6 +7,7 @@
 
 #include "earlier_removal.h"
 #include "file_system.h"
+#include "own_file_window.h"
 #include "install_recorder.h"
 #include "install_report.h"
 #include "integration.h"
@@ -72,14 +73,20 @@ bool NextEntryPiece(void* walk, const void** piece, uint32_t* size) {
 bool gAtRestartAtOnce;
 
 // The entry's data, from its first byte, streamed into the temporary file
-// as it is decoded (or, stored, in one piece from the mapped image).
+// as it is decoded (or, stored, a window at a time), hashed on the way; a
+// file in place with the same bytes is left as it is.
 uint32_t WriteEntryData(const TextUnit* path, const PayloadEntry& entry, PayloadWalk* walk,
+                        uint8_t (&sha256)[kRecordDigestBytes], bool* unchanged,
                         ReplacedAtRestart* atRestart) {
+  *unchanged = false;
+  if (atRestart != nullptr) atRestart->Pending = false;
   if (!RewindEntryData(walk)) return ERROR_INVALID_DATA;
-  return ReplaceFileFrom(path, FileContents{NextEntryPiece, walk}, entry.DataSize, atRestart);
+  // Packed, the index holds what the bytes must hash to.
+  return InstallFileFrom(path, FileContents{NextEntryPiece, walk}, entry.DataSize, walk->Sha256,
+                         sha256, unchanged, atRestart);
 }
 
-enum WriteOutcome { kWritten, kNotWritten, kStopped };
+enum WriteOutcome { kWritten, kNotWritten, kStopped, kDamaged };
 
 // Writes the entry, asking the host after each failure. `refused` is the
 // error that refused its target (0: none did). A file left for the next
@@ -90,21 +97,25 @@ WriteOutcome WriteEntry(const TextUnit* path, uint32_t refused, const PayloadEnt
   bool restartTakes = gAtRestartAtOnce;
   for (int failures = 1;; ++failures) {
     // A path that does not fit is not written under a cut name.
-    uint32_t error =
-        refused == 0 ? WriteEntryData(path, entry, walk, restartTakes ? atRestart : nullptr)
-                     : refused;
+    uint8_t sha256[kRecordDigestBytes];
+    bool unchanged = false;
+    uint32_t error = refused == 0 ? WriteEntryData(path, entry, walk, sha256, &unchanged,
+                                                   restartTakes ? atRestart : nullptr)
+                                  : refused;
     if (error == 0 && atRestart->Pending) {
       LogEvent(L"in use, replaced at the next restart: ", path);
       ++gInstallReport.ReplacedAtRestart;
-      RecordWrittenFile(path, entry, IsRuntimeLibrary(entry), atRestart->Temporary);
+      RecordWrittenFile(path, entry, IsRuntimeLibrary(entry), sha256);
       return kWritten;
     }
     if (error == 0) {
-      LogEvent(L"written: ", path);
-      RecordWrittenFile(path, entry, IsRuntimeLibrary(entry));
+      LogEvent(unchanged ? L"unchanged: " : L"written: ", path);
+      RecordWrittenFile(path, entry, IsRuntimeLibrary(entry), sha256);
       return kWritten;
     }
     LogEventNumber(L"write failed: ", shown, L": error ", error);
+    // The payload itself, not the target: no answer helps.
+    if (walk->Stream.Damaged || error == ERROR_CRC) return kDamaged;
     const TextUnit* target = refused == 0 ? path : nullptr;
     switch (host.WriteFailed(entry.FileName, target, error, failures)) {
       case IDCONTINUE:
@@ -163,6 +174,16 @@ void RunFromPrivateFolder(const TextUnit* path, const TextUnit* folder, bool isR
   }
 }
 
+// A packed payload whose stream turns out damaged as it is decoded (its
+// digest matched: only a faulty packer makes one) stops the installation as
+// Abort does: what was written stays, no links, no registry entries.
+void StopAtDamage(InstallHost& host) {
+  LogEvent(L"the payload is damaged: nothing more installed");
+  host.PayloadDamaged();
+  RecordFailure(&gInstallReport, L"安装数据", kFailWriteAborted, ERROR_INVALID_DATA);
+  gInstallReport.Aborted = true;
+}
+
 void InstallEntry(const PayloadEntry& entry, PayloadWalk* walk, const TextUnit* systemDir,
                   InstallHost& host, RuntimeInstaller* runtime, bool* attempted) {
   *attempted = false;
@@ -180,7 +201,8 @@ void InstallEntry(const PayloadEntry& entry, PayloadWalk* walk, const TextUnit* 
 
   ReplacedAtRestart atRestart = {false, {}};
   const WriteOutcome written = WriteEntry(path, refused, entry, walk, &atRestart, host);
-  if (written == kStopped) return;  // stopped: nothing more of it
+  if (written == kDamaged) StopAtDamage(host);
+  if (written == kStopped || written == kDamaged) return;  // stopped: nothing more of it
   // The new file, where it lies until the restart moves it over the target.
   const TextUnit* newFile = atRestart.Pending ? atRestart.Temporary : path;
 
@@ -261,14 +283,24 @@ int RunInstallation(InstallHost& host) {
   const CheckedPayloadRecord* checked = CheckedPayload();
   if (checked == nullptr || !PayloadChecks(checked->Embedded, host))
     return AbortDamagedPayload(host);
-  // Read a second time, now to be written; the check has seen it whole.
+  // Read front to back, each entry as it is written.
   const PayloadContainer& payload = checked->Embedded;
+  // From the program's file, a window at a time, where it can be read so.
+  OwnFileWindow window;
+  const bool windowed = OpenOwnFileWindow(payload.Bytes, payload.Size, &window);
   PayloadWalk walk;
-  if (!BeginPayloadWalk(payload.Bytes, payload.Size, &kPayloadPages, &walk, nullptr))
+  if (!BeginPayloadWalk(payload.Bytes, payload.Size, &kPayloadPages, &walk, nullptr,
+                        windowed ? &window.Source : nullptr)) {
+    if (windowed) CloseOwnFileWindow(&window);
     return AbortDamagedPayload(host);
+  }
 
   // Cancelled: nothing written.
-  if (int code = InstallFolderIsFree(host)) return code;
+  if (int code = InstallFolderIsFree(host)) {
+    EndPayloadWalk(&walk);
+    if (windowed) CloseOwnFileWindow(&window);
+    return code;
+  }
 
   // Self-registration and the shell expect COM on the calling thread, as
   // regsvr32 sets it up.
@@ -283,11 +315,16 @@ int RunInstallation(InstallHost& host) {
   uint32_t pausedMs = 0;
   uint32_t inputDropped = 0;
   for (int32_t i = 0; i < count; ++i) {
-    if (!NextPayloadEntry(&walk, &entry, nullptr)) break;
+    if (!NextPayloadEntry(&walk, &entry, nullptr)) {
+      StopAtDamage(host);
+      break;
+    }
     bool attempted;
     InstallEntry(entry, &walk, systemDir, host, &runtime, &attempted);
-    if (walk.Stream.Packed) {
-      uint32_t read = kPackedHeaderSize + walk.Stream.InputUsed;
+    if (windowed) {
+      // nothing of the image was read
+    } else if (walk.Stream.Packed) {
+      uint32_t read = walk.Stream.StreamStart + walk.Stream.InputUsed;
       DropPayloadInput(payload, inputDropped, read);
       inputDropped = read;
     } else {
@@ -302,7 +339,13 @@ int RunInstallation(InstallHost& host) {
       if (uint32_t pause = TakeEntryPause(&pausedMs)) Sleep(pause);
   }
 
+  // Packed, the stream was checked as far as it was read: what is left
+  // of it must decode and end where the container does.
+  if (!gInstallReport.Aborted && walk.Stream.Packed &&
+      !(SeekPayloadStream(&walk.Stream, walk.Stream.Size) && PayloadStreamEnded(&walk.Stream)))
+    StopAtDamage(host);
   EndPayloadWalk(&walk);
+  if (windowed) CloseOwnFileWindow(&window);
 
   if (!gInstallReport.Aborted) {
     LogEvent(L"links and registry");

@@ -11,11 +11,11 @@
 // turns out damaged (wParam 0, lParam 0). Nothing is posted for a whole one.
 constexpr UINT WM_PAYLOAD_DAMAGED = WM_USER + 124;
 
-// Every check of `payload` that needs all of its bytes read. True when it
-// is whole: it matches the digest recorded at pack time (a missing digest
-// counts as damage) and, packed, decodes whole (CheckPackedPayloadWhole).
-// Runs on the check's thread; further checks of the whole stream belong
-// here.
+// The check of `payload` that needs all of its bytes read. True when it is
+// whole: it matches the digest recorded at pack time (a missing digest
+// counts as damage). A packed payload's stream is not decoded here: the
+// digest covers it and its index, and the worker decodes it once, checking
+// each entry as it comes. Runs on the check's thread.
 bool CheckWholePayload(const PayloadContainer& payload);
 
 // Starts CheckWholePayload of `payload` on a new thread, unless a check has

@@ -1,7 +1,6 @@
 // The whole-payload check on its own thread.
 #include "payload_check.h"
 
-#include "install_recorder.h"
 #include "payload_digest.h"
 #include "payload_resource.h"
 
@@ -37,11 +36,8 @@ DWORD WINAPI RunCheck(void*) {
 
 bool CheckWholePayload(const PayloadContainer& payload) {
   uint8_t recorded[kPayloadDigestBytes];
-  bool whole = ReadRecordedPayloadDigest(recorded) &&
-               PayloadMatchesDigest(payload, recorded, nullptr, nullptr) &&
-               CheckPackedPayloadWhole(payload);
-  if (whole) ComputeEntryDigests(payload);  // for the installation record
-  return whole;
+  return ReadRecordedPayloadDigest(recorded) &&
+         PayloadMatchesDigest(payload, recorded, nullptr, nullptr);
 }
 
 void StartPayloadCheck(const PayloadContainer* payload) {

@@ -29,25 +29,17 @@ void DropPayloadInput(const PayloadContainer& payload, uint32_t begin, uint32_t 
 // The payload as embedded, and what the pages need to know of it.
 struct CheckedPayloadRecord {
   PayloadContainer Embedded;
-  PayloadSummary Summary;  // for a packed payload, once CheckPackedPayloadWhole has passed
+  PayloadSummary Summary;
 };
 
 // The program's own payload, opened and checked on the first call: a stored
 // container whole (CheckEmbeddedPayload, which reads only its headers), a
-// packed one by its header alone, since the rest means decoding it all;
-// that is left to the whole-payload check (CheckPackedPayloadWhole). Null
-// when the payload is missing or damaged. Later calls return the same
-// record without looking again. Whatever thread makes the first call, no
-// other may call before it returns.
+// packed one by its header and index (SummarizePackedIndex); its entries
+// are checked as the worker decodes them. Null when the payload is missing
+// or damaged. Later calls return the same record without looking again.
+// Whatever thread makes the first call, no other may call before it
+// returns.
 const CheckedPayloadRecord* CheckedPayload();
 
-// The part of the whole-payload check that decodes a packed payload
-// (CheckEmbeddedPayload: every header, the stream to its end), filling the
-// record's summary when `payload` is the program's own. True for a stored
-// one, checked whole already. Runs on the check's thread.
-bool CheckPackedPayloadWhole(const PayloadContainer& payload);
-
-// The summary of the program's payload; for a packed one, once the
-// whole-payload check has passed (waited for here). Null when the payload
-// is missing or damaged.
+// The summary of the program's payload; null when it is missing or damaged.
 const PayloadSummary* CheckedPayloadSummary();

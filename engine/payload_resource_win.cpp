@@ -1,6 +1,7 @@
 // Opening the payload container from the module's resources.
 #include <windows.h>
 
+#include "own_file_window.h"
 #include "own_resource.h"
 #include "payload_check.h"
 #include "payload_resource.h"
@@ -65,10 +66,15 @@ const CheckedPayloadRecord* CheckedPayload() {
     PayloadContainer& embedded = gPayload.Embedded;
     bool ok = OpenPayloadContainer(&embedded);
     if (ok && IsPackedPayload(embedded.Bytes, embedded.Size)) {
-      ok = CheckPackedHeader(embedded.Bytes, embedded.Size, nullptr);
+      ok = SummarizePackedIndex(embedded.Bytes, embedded.Size, &gPayload.Summary, nullptr);
     } else if (ok) {
+      // Its headers are read through a window, not in place: in place each
+      // one would keep its page of the image resident.
+      OwnFileWindow window;
+      bool windowed = OpenOwnFileWindow(embedded.Bytes, embedded.Size, &window);
       ok = CheckEmbeddedPayload(embedded.Bytes, embedded.Size, &kPayloadPages, &gPayload.Summary,
-                                nullptr);
+                                nullptr, windowed ? &window.Source : nullptr);
+      if (windowed) CloseOwnFileWindow(&window);
       if (ok) DropFromWorkingSet(embedded.Bytes, embedded.Size);  // read again only to write
     }
     if (!ok) ClosePayloadContainer(&embedded);
@@ -77,22 +83,7 @@ const CheckedPayloadRecord* CheckedPayload() {
   return state > 0 ? &gPayload : nullptr;
 }
 
-bool CheckPackedPayloadWhole(const PayloadContainer& payload) {
-  if (!IsPackedPayload(payload.Bytes, payload.Size)) return true;
-  PayloadSummary summary;
-  bool whole =
-      CheckEmbeddedPayload(payload.Bytes, payload.Size, &kPayloadPages, &summary, nullptr);
-  DropFromWorkingSet(payload.Bytes, payload.Size);
-  if (whole && payload.Bytes == gPayload.Embedded.Bytes) gPayload.Summary = summary;
-  return whole;
-}
-
 const PayloadSummary* CheckedPayloadSummary() {
   const CheckedPayloadRecord* checked = CheckedPayload();
-  if (checked == nullptr) return nullptr;
-  if (IsPackedPayload(checked->Embedded.Bytes, checked->Embedded.Size)) {
-    StartPayloadCheck(&checked->Embedded);  // nothing when it runs already
-    if (!AwaitPayloadCheck()) return nullptr;
-  }
-  return &checked->Summary;
+  return checked != nullptr ? &checked->Summary : nullptr;
 }

@@ -64,8 +64,20 @@ struct ReplacedAtRestart {
 // of a running program or a loaded library: the system refuses to replace
 // it, ERROR_SHARING_VIOLATION) does not fail the write: the new file stays
 // beside it, flushed, and the system is told to move it over the target at
-// the next restart (MoveFileExW); `atRestart` then says where it is.
+// the next restart (MoveFileExW); `atRestart` then says where it is. With
+// `sha256` (32 bytes) the bytes' SHA-256 is taken as they are written.
 uint32_t ReplaceFileFrom(const TextUnit* target, const FileContents& contents, uint32_t size,
+                         ReplacedAtRestart* atRestart = nullptr, uint8_t* sha256 = nullptr);
+
+// ReplaceFileFrom, except that a file already at `target` with exactly
+// these bytes is left as it is (`*unchanged`): compared piece by piece as
+// the bytes come, held open meanwhile so that nobody writes it, and never
+// written, flushed or moved. Where a byte differs the new file is made
+// whole after all. `sha256` (32 bytes) gets the bytes' SHA-256 either way;
+// bytes whose SHA-256 is not `expected` (when given) are damaged: the
+// write fails with ERROR_CRC before anything is put in place.
+uint32_t InstallFileFrom(const TextUnit* target, const FileContents& contents, uint32_t size,
+                         const uint8_t* expected, uint8_t* sha256, bool* unchanged,
                          ReplacedAtRestart* atRestart = nullptr);
 
 // What ReadWholeFile found.

@@ -1,7 +1,10 @@
 // Folder helpers over the Win32 file API.
 #include <windows.h>
 
+#include <string.h>
+
 #include "file_system.h"
+#include "sha256.h"
 #include "random_win.h"
 #include "replace_steps.h"
 
@@ -49,16 +52,22 @@ HANDLE CreateTemporaryFile(const TextUnit* folder, TextUnit (&temp)[MAX_PATH], u
 }
 
 // A short write, a failed flush or a failed close is a failed write: a full
-// disk must not pass for an installed file.
-uint32_t WriteWhole(HANDLE file, const FileContents& contents, uint32_t size) {
+// disk must not pass for an installed file. Each piece is hashed into `hash`
+// (when given) as it is handed to WriteFile: the file is never read back.
+uint32_t WriteBytes(HANDLE file, const void* bytes, uint32_t size) {
+  DWORD written = 0;
+  if (size != 0 && !WriteFile(file, bytes, size, &written, nullptr)) return LastError();
+  return written == size ? 0 : ERROR_DISK_FULL;
+}
+
+uint32_t WriteWhole(HANDLE file, const FileContents& contents, uint32_t size, Sha256Run* hash) {
   for (uint32_t done = 0; done < size;) {
     const void* piece;
     uint32_t n = 0;
-    DWORD written = 0;
     if (!contents.Next(contents.Context, &piece, &n) || n == 0 || n > size - done)
       return ERROR_INVALID_DATA;
-    if (!WriteFile(file, piece, n, &written, nullptr)) return LastError();
-    if (written != n) return ERROR_DISK_FULL;
+    if (hash != nullptr && !AddSha256(hash, piece, n)) return ERROR_INVALID_DATA;
+    if (uint32_t error = WriteBytes(file, piece, n)) return error;
     done += n;
   }
   return 0;
@@ -170,20 +179,25 @@ uint32_t ReplaceFileSafely(const TextUnit* target, const void* data, uint32_t si
   return ReplaceFileFrom(target, FileContents{NextInMemory, &whole}, size);
 }
 
-uint32_t ReplaceFileFrom(const TextUnit* target, const FileContents& contents, uint32_t size,
-                         ReplacedAtRestart* atRestart) {
-  if (atRestart != nullptr) atRestart->Pending = false;
+namespace {
+
+// Makes the temporary file beside `target`; its path is left in `temp`.
+HANDLE CreateTemporaryBeside(const TextUnit* target, TextUnit (&temp)[MAX_PATH], uint32_t* error) {
   TextUnit folder[kPathCopyUnits];
-  if (!TextCopy(folder, target)) return ERROR_FILENAME_EXCED_RANGE;
+  if (!TextCopy(folder, target)) {
+    *error = ERROR_FILENAME_EXCED_RANGE;
+    return INVALID_HANDLE_VALUE;
+  }
   size_t n = TextLength(folder, kPathCopyUnits);
   while (n > 0 && folder[n - 1] != L'\\' && folder[n - 1] != L'/') --n;
   folder[n] = 0;  // with its separator; empty for a bare name: the current folder
-  TextUnit temp[MAX_PATH];
-  uint32_t error = 0;
-  HANDLE file = CreateTemporaryFile(folder, temp, &error);
-  if (file == INVALID_HANDLE_VALUE) return error;
+  return CreateTemporaryFile(folder, temp, error);
+}
 
-  error = WriteWhole(file, contents, size);
+// The written temporary `file` (`error` 0) flushed where `target` exists and
+// renamed over it; on any failure it goes and the target stays as it was.
+uint32_t FinishReplacement(HANDLE file, const TextUnit* temp, const TextUnit* target,
+                           uint32_t error, ReplacedAtRestart* atRestart) {
   if (error == 0 && MustReachDiskFirst(target)) error = Flush(file);
   if (error == 0) {
     // The system refuses to rename over a file that has any of these.
@@ -210,6 +224,133 @@ uint32_t ReplaceFileFrom(const TextUnit* target, const FileContents& contents, u
   // A failed close is a failed write; the file is then under the target's
   // name already, as the system left it.
   if (!CloseHandle(file) && error == 0) error = LastError();
+  return error;
+}
+
+// Ends the hash into `sha256`; bytes whose digest is not `expected` (when
+// given) are damaged data (ERROR_CRC), not to be put in place.
+uint32_t EndHash(Sha256Run* hash, uint8_t* sha256, const uint8_t* expected, uint32_t error) {
+  if (hash == nullptr) return error;
+  if (!EndSha256(hash, sha256)) return error != 0 ? error : ERROR_INVALID_DATA;
+  if (expected != nullptr && memcmp(sha256, expected, kSha256Bytes) != 0 && error == 0)
+    return ERROR_CRC;
+  return error;
+}
+
+// Compared with the file in place in pieces of this size.
+constexpr uint32_t kCompareBytes = 64u << 10;
+
+// Reads exactly `size` bytes of `file` into `buffer`.
+bool ReadExactly(HANDLE file, uint8_t* buffer, uint32_t size) {
+  DWORD got = 0;
+  return ReadFile(file, buffer, size, &got, nullptr) && got == size;
+}
+
+// The target in place, opened so that nobody writes it while it is
+// compared: a file of exactly `size` bytes, or none.
+HANDLE OpenSameSized(const TextUnit* target, uint32_t size) {
+  HANDLE file = CreateFileW(target, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return file;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(file, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || info.nFileSizeHigh != 0 ||
+      info.nFileSizeLow != size) {
+    CloseHandle(file);
+    return INVALID_HANDLE_VALUE;
+  }
+  return file;
+}
+
+// Copies the first `size` bytes of `from` (read from its start again) into
+// `to`: the part of the file in place that the new bytes matched.
+uint32_t CopyMatchedStart(HANDLE from, HANDLE to, uint32_t size, uint8_t* buffer) {
+  LARGE_INTEGER start = {};
+  if (!SetFilePointerEx(from, start, nullptr, FILE_BEGIN)) return LastError();
+  for (uint32_t done = 0; done < size;) {
+    uint32_t n = size - done < kCompareBytes ? size - done : kCompareBytes;
+    if (!ReadExactly(from, buffer, n)) return ERROR_READ_FAULT;
+    if (uint32_t error = WriteBytes(to, buffer, n)) return error;
+    done += n;
+  }
+  return 0;
+}
+
+}  // namespace
+
+namespace {
+
+uint32_t ReplaceChecked(const TextUnit* target, const FileContents& contents, uint32_t size,
+                        uint8_t* sha256, const uint8_t* expected, ReplacedAtRestart* atRestart) {
+  Sha256Run run;
+  Sha256Run* hash = sha256 != nullptr ? &run : nullptr;
+  if (hash != nullptr && !BeginSha256(hash)) return ERROR_INVALID_DATA;
+  TextUnit temp[MAX_PATH];
+  uint32_t error = 0;
+  HANDLE file = CreateTemporaryBeside(target, temp, &error);
+  if (file == INVALID_HANDLE_VALUE) return EndHash(hash, sha256, expected, error);
+  error = EndHash(hash, sha256, expected, WriteWhole(file, contents, size, hash));
+  return FinishReplacement(file, temp, target, error, atRestart);
+}
+
+}  // namespace
+
+uint32_t ReplaceFileFrom(const TextUnit* target, const FileContents& contents, uint32_t size,
+                         ReplacedAtRestart* atRestart, uint8_t* sha256) {
+  if (atRestart != nullptr) atRestart->Pending = false;
+  return ReplaceChecked(target, contents, size, sha256, nullptr, atRestart);
+}
+
+uint32_t InstallFileFrom(const TextUnit* target, const FileContents& contents, uint32_t size,
+                         const uint8_t* expected, uint8_t* sha256, bool* unchanged,
+                         ReplacedAtRestart* atRestart) {
+  *unchanged = false;
+  if (atRestart != nullptr) atRestart->Pending = false;
+  HANDLE earlier = OpenSameSized(target, size);
+  if (earlier == INVALID_HANDLE_VALUE)
+    return ReplaceChecked(target, contents, size, sha256, expected, atRestart);
+
+  Sha256Run run;
+  if (!BeginSha256(&run)) {
+    CloseHandle(earlier);
+    return ERROR_INVALID_DATA;
+  }
+  uint8_t buffer[kCompareBytes];
+  TextUnit temp[MAX_PATH];
+  HANDLE file = INVALID_HANDLE_VALUE;  // the new file, once a byte differs
+  uint32_t error = 0;
+  for (uint32_t done = 0; error == 0 && done < size;) {
+    const void* next;
+    uint32_t n = 0;
+    if (!contents.Next(contents.Context, &next, &n) || n == 0 || n > size - done ||
+        !AddSha256(&run, next, n)) {
+      error = ERROR_INVALID_DATA;
+      break;
+    }
+    const uint8_t* piece = static_cast<const uint8_t*>(next);
+    uint32_t same = 0;  // bytes of this piece known to match the file in place
+    if (file == INVALID_HANDLE_VALUE) {
+      while (same < n) {
+        uint32_t k = n - same < kCompareBytes ? n - same : kCompareBytes;
+        if (!ReadExactly(earlier, buffer, k) || memcmp(buffer, piece + same, k) != 0) break;
+        same += k;
+      }
+      // A byte differs: the new file gets the bytes that matched, from the
+      // file in place (which nobody could write meanwhile), then the rest.
+      if (same < n) {
+        file = CreateTemporaryBeside(target, temp, &error);
+        if (file == INVALID_HANDLE_VALUE) break;
+        error = CopyMatchedStart(earlier, file, done + same, buffer);
+      }
+    }
+    if (file != INVALID_HANDLE_VALUE && error == 0) error = WriteBytes(file, piece + same, n - same);
+    done += n;
+  }
+  CloseHandle(earlier);  // before the rename over it
+  error = EndHash(&run, sha256, expected, error);
+  if (file != INVALID_HANDLE_VALUE) error = FinishReplacement(file, temp, target, error, atRestart);
+  // Every byte matched: nothing was made, nothing is to be flushed or moved.
+  *unchanged = error == 0 && file == INVALID_HANDLE_VALUE;
   return error;
 }
 

@@ -11,6 +11,25 @@ constexpr uint32_t kDigestPieceBytes = 1u << 20;
 // Called after each piece with the bytes hashed so far and the total.
 typedef void (*DigestProgress)(const void* context, uint32_t done, uint32_t total);
 
+// One SHA-256 being computed, piece by piece, by the system's CNG provider.
+// The provider and its hash object are opened where the first digest is
+// wanted and kept for the process: under Wine each load of the library
+// loads its TLS library and a handful of others, which costs more than
+// hashing a small file. One run at a time uses the process's hash object;
+// a run begun while another is open gets an object of its own.
+constexpr unsigned long kHashObjectBytes = 1024;  // SHA-256 needs a few hundred
+struct Sha256Run {
+  void* Hash;  // BCRYPT_HASH_HANDLE; null: the run failed or never began
+  bool Shared;
+  alignas(8) unsigned char Own[kHashObjectBytes];
+};
+
+// False when the provider cannot be had; the run then fails every call.
+bool BeginSha256(Sha256Run* run);
+bool AddSha256(Sha256Run* run, const void* bytes, uint32_t size);
+// Ends the run (also a failed one); true with `digest` when all went well.
+bool EndSha256(Sha256Run* run, uint8_t digest[kSha256Bytes]);
+
 // SHA-256 of `size` bytes by the system's CNG provider. False when the
 // provider cannot be had or fails; `digest` is then not to be used.
 bool ComputeSha256(const uint8_t* bytes, uint32_t size, uint8_t digest[kSha256Bytes],

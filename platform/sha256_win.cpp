@@ -9,14 +9,10 @@
 
 namespace {
 
-// The provider's hash object lives in this buffer; SHA-256's needs a few
-// hundred bytes on every system we know of. A larger need is refused.
-constexpr ULONG kHashObjectBytes = 1024;
-
 // bcrypt.dll is not among the libraries the system always takes from its
 // own folder: imported, a copy planted beside the setup program would be
 // loaded before its first instruction. So it is loaded from the system
-// folder when the digest is wanted, and its functions looked up.
+// folder when the first digest is wanted, and its functions looked up.
 struct Cng {
   HMODULE library;
   decltype(&BCryptOpenAlgorithmProvider) OpenAlgorithmProvider;
@@ -25,8 +21,17 @@ struct Cng {
   decltype(&BCryptHashData) HashData;
   decltype(&BCryptFinishHash) FinishHash;
   decltype(&BCryptDestroyHash) DestroyHash;
-  decltype(&BCryptCloseAlgorithmProvider) CloseAlgorithmProvider;
+  BCRYPT_ALG_HANDLE algorithm;
+  DWORD objectBytes;
+  // The process's own hash object: reusable where the system offers that
+  // (from Windows 8 on), else made again in the same memory after each run.
+  BCRYPT_HASH_HANDLE hash;
+  bool reusable;
+  volatile LONG busy;
+  alignas(8) UCHAR object[kHashObjectBytes];
 };
+Cng gCng;
+INIT_ONCE gCngOnce = INIT_ONCE_STATIC_INIT;
 
 template <typename T>
 bool Find(HMODULE library, const char* name, T* function) {
@@ -34,64 +39,111 @@ bool Find(HMODULE library, const char* name, T* function) {
   return *function != nullptr;
 }
 
-bool LoadCng(Cng* cng) {
-  cng->library = LoadSystemLibrary(L"bcrypt.dll");
-  if (cng->library == nullptr) return false;
-  HMODULE l = cng->library;
-  if (Find(l, "BCryptOpenAlgorithmProvider", &cng->OpenAlgorithmProvider) &&
-      Find(l, "BCryptGetProperty", &cng->GetProperty) &&
-      Find(l, "BCryptCreateHash", &cng->CreateHash) && Find(l, "BCryptHashData", &cng->HashData) &&
-      Find(l, "BCryptFinishHash", &cng->FinishHash) &&
-      Find(l, "BCryptDestroyHash", &cng->DestroyHash) &&
-      Find(l, "BCryptCloseAlgorithmProvider", &cng->CloseAlgorithmProvider))
-    return true;
-  FreeLibrary(cng->library);
-  return false;
+// Never released: the process ends with it.
+BOOL CALLBACK OpenCng(INIT_ONCE*, void*, void**) {
+  Cng& c = gCng;
+  c.library = LoadSystemLibrary(L"bcrypt.dll");
+  HMODULE l = c.library;
+  DWORD hashBytes = 0;
+  ULONG got = 0;
+  if (l == nullptr || !Find(l, "BCryptOpenAlgorithmProvider", &c.OpenAlgorithmProvider) ||
+      !Find(l, "BCryptGetProperty", &c.GetProperty) || !Find(l, "BCryptCreateHash", &c.CreateHash) ||
+      !Find(l, "BCryptHashData", &c.HashData) || !Find(l, "BCryptFinishHash", &c.FinishHash) ||
+      !Find(l, "BCryptDestroyHash", &c.DestroyHash) ||
+      !BCRYPT_SUCCESS(c.OpenAlgorithmProvider(&c.algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0)))
+    return TRUE;  // no provider: every digest fails
+  if (!BCRYPT_SUCCESS(c.GetProperty(c.algorithm, BCRYPT_OBJECT_LENGTH,
+                                    reinterpret_cast<PUCHAR>(&c.objectBytes), sizeof c.objectBytes,
+                                    &got, 0)) ||
+      !BCRYPT_SUCCESS(c.GetProperty(c.algorithm, BCRYPT_HASH_LENGTH,
+                                    reinterpret_cast<PUCHAR>(&hashBytes), sizeof hashBytes, &got, 0)) ||
+      c.objectBytes > kHashObjectBytes || hashBytes != kSha256Bytes) {
+    c.algorithm = nullptr;
+    return TRUE;
+  }
+  c.reusable = BCRYPT_SUCCESS(c.CreateHash(c.algorithm, &c.hash, c.object, c.objectBytes, nullptr,
+                                           0, BCRYPT_HASH_REUSABLE_FLAG));
+  if (!c.reusable) c.hash = nullptr;
+  return TRUE;
 }
 
-bool HashWithCng(const Cng& cng, const uint8_t* bytes, uint32_t size,
-                 uint8_t digest[kSha256Bytes], DigestProgress progress,
-                 const void* context) {
-  BCRYPT_ALG_HANDLE algorithm = nullptr;
-  if (!BCRYPT_SUCCESS(cng.OpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0)))
-    return false;
-  bool ok = false;
-  BCRYPT_HASH_HANDLE hash = nullptr;
-  alignas(8) UCHAR object[kHashObjectBytes];
-  DWORD objectBytes = 0, hashBytes = 0;
-  ULONG got = 0;
-  if (BCRYPT_SUCCESS(cng.GetProperty(algorithm, BCRYPT_OBJECT_LENGTH,
-                                     reinterpret_cast<PUCHAR>(&objectBytes), sizeof objectBytes,
-                                     &got, 0)) &&
-      BCRYPT_SUCCESS(cng.GetProperty(algorithm, BCRYPT_HASH_LENGTH,
-                                     reinterpret_cast<PUCHAR>(&hashBytes), sizeof hashBytes, &got,
-                                     0)) &&
-      objectBytes <= kHashObjectBytes && hashBytes == kSha256Bytes &&
-      BCRYPT_SUCCESS(cng.CreateHash(algorithm, &hash, object, objectBytes, nullptr, 0, 0))) {
-    ok = true;
-    for (uint32_t done = 0; ok && done < size;) {
-      uint32_t piece = size - done < kDigestPieceBytes ? size - done : kDigestPieceBytes;
-      ok = BCRYPT_SUCCESS(cng.HashData(hash, const_cast<PUCHAR>(bytes + done), piece, 0));
-      DropFromWorkingSet(bytes + done, piece);  // read again only when written
-      done += piece;
-      if (ok && progress != nullptr) progress(context, done, size);
-    }
-    ok = ok && BCRYPT_SUCCESS(cng.FinishHash(hash, digest, kSha256Bytes, 0));
-    cng.DestroyHash(hash);
-  }
-  cng.CloseAlgorithmProvider(algorithm, 0);
-  return ok;
+bool HaveCng() {
+  InitOnceExecuteOnce(&gCngOnce, OpenCng, nullptr, nullptr);
+  return gCng.algorithm != nullptr;
 }
 
 }  // namespace
 
+bool BeginSha256(Sha256Run* run) {
+  run->Hash = nullptr;
+  run->Shared = false;
+  if (!HaveCng()) return false;
+  Cng& c = gCng;
+  BCRYPT_HASH_HANDLE hash = nullptr;
+  if (InterlockedExchange(&c.busy, 1) == 0) {
+    run->Shared = true;
+    if (c.hash == nullptr &&
+        !BCRYPT_SUCCESS(c.CreateHash(c.algorithm, &c.hash, c.object, c.objectBytes, nullptr, 0, 0)))
+      c.hash = nullptr;
+    hash = c.hash;
+    if (hash == nullptr) {
+      InterlockedExchange(&c.busy, 0);
+      run->Shared = false;
+      return false;
+    }
+  } else if (!BCRYPT_SUCCESS(c.CreateHash(c.algorithm, &hash, run->Own, c.objectBytes, nullptr, 0, 0))) {
+    return false;
+  }
+  run->Hash = hash;
+  return true;
+}
+
+bool AddSha256(Sha256Run* run, const void* bytes, uint32_t size) {
+  if (run->Hash == nullptr) return false;
+  if (size == 0) return true;
+  if (BCRYPT_SUCCESS(gCng.HashData(run->Hash, static_cast<PUCHAR>(const_cast<void*>(bytes)), size, 0)))
+    return true;
+  uint8_t discard[kSha256Bytes];
+  EndSha256(run, discard);
+  return false;
+}
+
+bool EndSha256(Sha256Run* run, uint8_t digest[kSha256Bytes]) {
+  if (!run->Shared && run->Hash == nullptr) return false;
+  Cng& c = gCng;
+  bool ok = run->Hash != nullptr &&
+            BCRYPT_SUCCESS(c.FinishHash(run->Hash, digest, kSha256Bytes, 0));
+  if (!run->Shared) {
+    if (run->Hash != nullptr) c.DestroyHash(run->Hash);
+  } else {
+    // A reusable object starts over by itself once finished, unless it failed.
+    if (!c.reusable || !ok) {
+      if (c.hash != nullptr) c.DestroyHash(c.hash);
+      c.hash = nullptr;
+      if (c.reusable)
+        c.reusable = BCRYPT_SUCCESS(c.CreateHash(c.algorithm, &c.hash, c.object, c.objectBytes,
+                                                 nullptr, 0, BCRYPT_HASH_REUSABLE_FLAG));
+      if (!c.reusable) c.hash = nullptr;
+    }
+    InterlockedExchange(&c.busy, 0);
+  }
+  run->Hash = nullptr;
+  run->Shared = false;
+  return ok;
+}
+
 bool ComputeSha256(const uint8_t* bytes, uint32_t size, uint8_t digest[kSha256Bytes],
                    DigestProgress progress, const void* context) {
-  Cng cng;
-  if (!LoadCng(&cng)) return false;
-  bool ok = HashWithCng(cng, bytes, size, digest, progress, context);
-  FreeLibrary(cng.library);
-  return ok;
+  Sha256Run run;
+  if (!BeginSha256(&run)) return false;
+  for (uint32_t done = 0; done < size;) {
+    uint32_t piece = size - done < kDigestPieceBytes ? size - done : kDigestPieceBytes;
+    if (!AddSha256(&run, bytes + done, piece)) return false;
+    DropFromWorkingSet(bytes + done, piece);  // read again only when written
+    done += piece;
+    if (progress != nullptr) progress(context, done, size);
+  }
+  return EndSha256(&run, digest);
 }
 
 bool ComputeFileSha256(const wchar_t* path, uint8_t digest[kSha256Bytes], uint64_t* size) {

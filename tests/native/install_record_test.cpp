@@ -20,8 +20,8 @@ RecordEntry Entry(RecordKind kind, const std::u16string& path, const std::u16str
   return e;
 }
 
-std::string Write(const std::vector<RecordEntry>& entries) {
-  std::vector<char> bytes(1 << 16);
+std::string Write(const std::vector<RecordEntry>& entries, size_t capacity = 1 << 16) {
+  std::vector<char> bytes(capacity);
   RecordText text;
   EXPECT_TRUE(BeginRecord(&text, bytes.data(), bytes.size()));
   for (const RecordEntry& e : entries) EXPECT_TRUE(AppendRecordEntry(&text, e)) << Utf8(e.Path);
@@ -245,6 +245,37 @@ TEST(InstallRecord, AMergeKeepsWhatTheEarlierInstallationMade) {
   EXPECT_FALSE(MergeRecords(cut.data(), cut.size(), current.data(), current.size(), &out));
   ASSERT_TRUE(BeginRecord(&out, bytes.data(), merged.size() - 1));
   EXPECT_FALSE(MergeRecords(earlier.data(), earlier.size(), current.data(), current.size(), &out));
+}
+
+// The current record's entries are found by their kind and path however
+// many there are: also those past the lookup table's room (tens of
+// thousands of lines), and in any case of letters.
+TEST(InstallRecord, AMergeFindsEveryCurrentEntryOfALongRecord) {
+  const size_t kCount = 40000;
+  std::vector<RecordEntry> current;
+  for (size_t i = 0; i < kCount; ++i) {
+    std::u16string path = u"C:\\P\\f";
+    for (char c : std::to_string(i)) path += static_cast<char16_t>(c);
+    current.push_back(Entry(kRecordFolder, path));
+  }
+  std::string now = Write(current, 1 << 20);
+  std::string earlier = Write({
+      Entry(kRecordFolder, u"c:\\p\\F0"),                      // the first
+      Entry(kRecordFolder, u"C:\\P\\f39999"),                  // the last, past the table
+      Entry(kRecordFolder, u"C:\\P\\f20000"),
+      Entry(kRecordFile, u"C:\\P\\f7", u"", 1, 0x01),          // another kind: kept
+      Entry(kRecordFolder, u"C:\\P\\gone"),                    // kept
+  });
+  std::vector<char> bytes(1 << 20);
+  RecordText out;
+  ASSERT_TRUE(BeginRecord(&out, bytes.data(), bytes.size()));
+  ASSERT_TRUE(MergeRecords(earlier.data(), earlier.size(), now.data(), now.size(), &out));
+  std::vector<std::string> lines = Lines(std::string(bytes.data(), out.Used));
+  ASSERT_EQ(lines.size(), kCount + 4);
+  EXPECT_EQ(lines[kCount + 1], "file\tC:\\P\\f7\t1\t"
+                               "0101010101010101010101010101010101010101010101010101010101010101");
+  EXPECT_EQ(lines[kCount + 2], "folder\tC:\\P\\gone");
+  EXPECT_EQ(lines[kCount + 3], "end\t" + std::to_string(kCount + 2));
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 // of exactly its size, so a read past it fails under ASan.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
 
+#include "digest.h"
 #include "packed_form.h"
 #include "payload_stream.h"
 #include "payload_writer.h"
@@ -93,11 +95,31 @@ struct Read {
   std::u16string name;
   std::vector<uint8_t> data;
 };
-std::vector<Read> ReadAllEntries(const std::vector<uint8_t>& embedded, size_t* pieces = nullptr) {
+// A source that hands out at most `window` bytes at a time, from a copy of
+// its own, as the program's file is read.
+struct SmallWindows {
+  PayloadSource source;
+  std::vector<uint8_t> bytes;
+  uint32_t window;
+  std::vector<uint8_t> held;
+  static const uint8_t* Read(void* context, uint32_t offset, uint32_t want, uint32_t* got) {
+    SmallWindows* w = static_cast<SmallWindows*>(context);
+    *got = 0;
+    if (offset >= w->bytes.size()) return nullptr;
+    uint32_t n = std::min<uint32_t>({want, w->window, static_cast<uint32_t>(w->bytes.size() - offset)});
+    w->held.assign(w->bytes.begin() + offset, w->bytes.begin() + offset + n);
+    *got = n;
+    return w->held.data();
+  }
+  SmallWindows(const std::vector<uint8_t>& b, uint32_t size) : source{Read, this}, bytes(b), window(size) {}
+};
+
+std::vector<Read> ReadAllEntries(const std::vector<uint8_t>& embedded, size_t* pieces = nullptr,
+                                 const PayloadSource* source = nullptr) {
   Exact exact(embedded);
   PayloadWalk walk;
   std::vector<Read> out;
-  EXPECT_TRUE(BeginPayloadWalk(exact.data.get(), exact.size, &kCounting, &walk, nullptr));
+  EXPECT_TRUE(BeginPayloadWalk(exact.data.get(), exact.size, &kCounting, &walk, nullptr, source));
   PayloadEntry e;
   for (int32_t i = 0; i < walk.EntryCount; ++i) {
     EXPECT_TRUE(NextPayloadEntry(&walk, &e, nullptr));
@@ -147,6 +169,50 @@ TEST(PayloadStream, PackedReadsAsTheStoredContainerEntryByEntry) {
       EXPECT_TRUE(entries[i].data == kFiles[i].Data) << "entry " << i;
     }
   }
+  // Read from a source a few bytes at a time, either form gives the same
+  // entries; the check passes as in place.
+  for (const std::vector<uint8_t>* embedded : {&container, &packed}) {
+    for (uint32_t window : {1u, 7u, 4096u}) {
+      SCOPED_TRACE(window);
+      SmallWindows source(*embedded, window);
+      std::vector<Read> entries = ReadAllEntries(*embedded, nullptr, &source.source);
+      ASSERT_EQ(entries.size(), kFiles.size());
+      for (size_t i = 0; i < kFiles.size(); ++i)
+        EXPECT_TRUE(entries[i].data == kFiles[i].Data) << "entry " << i;
+      Exact exact(*embedded);
+      PayloadSummary s;
+      EXPECT_TRUE(CheckEmbeddedPayload(exact.data.get(), exact.size, &kCounting, &s, nullptr,
+                                       &source.source));
+      EXPECT_EQ(s.EntryCount, static_cast<int32_t>(kFiles.size()));
+    }
+  }
+  // A source whose bytes give out before the end (a read that fails): the
+  // packed check fails, and a stored entry's data stops short.
+  {
+    SmallWindows source(std::vector<uint8_t>(packed.begin(), packed.end() - 100), 4096);
+    Exact exact(packed);
+    PayloadSummary s;
+    PayloadFault fault{};
+    EXPECT_FALSE(CheckEmbeddedPayload(exact.data.get(), exact.size, &kCounting, &s, &fault,
+                                      &source.source));
+    EXPECT_EQ(fault.Kind, kPayloadStreamDamaged);
+  }
+  {
+    SmallWindows source(std::vector<uint8_t>(container.begin(), container.end() - 100), 4096);
+    Exact exact(container);
+    PayloadWalk walk;
+    ASSERT_TRUE(BeginPayloadWalk(exact.data.get(), exact.size, &kCounting, &walk, nullptr,
+                                 &source.source));
+    PayloadEntry e;
+    for (size_t i = 0; i < kFiles.size(); ++i) ASSERT_TRUE(NextPayloadEntry(&walk, &e, nullptr));
+    uint32_t total = 0, got;
+    const uint8_t* piece;
+    while (ReadEntryData(&walk, &piece, &got)) total += got;
+    EXPECT_EQ(total, e.DataSize - 100);
+    EXPECT_TRUE(walk.Stream.Damaged);
+    EndPayloadWalk(&walk);
+  }
+
   // Stored, each entry's data is one piece, in place.
   size_t pieces = 0;
   std::vector<Read> stored = ReadAllEntries(container, &pieces);
@@ -165,12 +231,18 @@ TEST(PayloadStream, CheckSummarisesBothFormsAlike) {
       {u"odd.bin", u"", u"", u"7", u"", std::vector<uint8_t>(6, 'x')},
   };
   std::vector<uint8_t> container = Container(files);
-  for (const std::vector<uint8_t>& embedded : {container, Packed(container)}) {
-    Exact exact(embedded);
+  std::vector<uint8_t> packed = Packed(container);
+  for (int way = 0; way < 3; ++way) {
+    SCOPED_TRACE(way);  // stored, packed decoded whole, packed by its index alone
+    Exact exact(way == 0 ? container : packed);
     PayloadSummary s;
     PayloadFault fault;
-    ASSERT_TRUE(CheckEmbeddedPayload(exact.data.get(), exact.size, &kCounting, &s, &fault))
-        << fault.Kind;
+    if (way < 2) {
+      ASSERT_TRUE(CheckEmbeddedPayload(exact.data.get(), exact.size, &kCounting, &s, &fault))
+          << fault.Kind;
+    } else {
+      ASSERT_TRUE(SummarizePackedIndex(exact.data.get(), exact.size, &s, &fault)) << fault.Kind;
+    }
     EXPECT_EQ(s.EntryCount, 6);
     EXPECT_EQ(s.Needs.InstallDirBytes, 1023u);
     EXPECT_EQ(s.Needs.SystemDirBytes, 400u);
@@ -206,7 +278,7 @@ TEST(PayloadStream, DamagedStreamIsRefusedByTheCheck) {
        kPayloadPackedHeader},
       {"header cut", std::vector<uint8_t>(good.begin(), good.begin() + kPackedHeaderSize - 1),
        kPayloadPackedHeader},
-      {"no stream", std::vector<uint8_t>(good.begin(), good.begin() + kPackedHeaderSize),
+      {"no stream", std::vector<uint8_t>(good.begin(), good.begin() + PackedStreamOffset(kFiles.size())),
        kPayloadStreamDamaged},
       {"stream cut by one byte", std::vector<uint8_t>(good.begin(), good.end() - 1),
        kPayloadStreamDamaged},
@@ -227,6 +299,77 @@ TEST(PayloadStream, DamagedStreamIsRefusedByTheCheck) {
     SCOPED_TRACE(k.what);
     EXPECT_EQ(CheckFault(k.bytes).Kind, k.kind);
   }
+}
+
+// The index that taviro-pack writes says of each entry what its header
+// says, and its data's SHA-256; an index that says anything else is refused:
+// by its own sums before a byte is decoded where they do not add up, else
+// at the entry whose header it misdescribes.
+TEST(PayloadStream, TheIndexDescribesEachEntryAndIsHeldToIt) {
+  std::vector<uint8_t> good = Packed(Container(kFiles));
+  Exact exact(good);
+  ASSERT_TRUE(CheckPackedHeader(exact.data.get(), exact.size, nullptr));
+  for (uint32_t i = 0; i < kFiles.size(); ++i) {
+    SCOPED_TRACE(i);
+    PackedIndexRecord r = ReadPackedIndexRecord(exact.data.get(), i);
+    EXPECT_EQ(r.DataSize, kFiles[i].Data.size());
+    EXPECT_EQ(r.Location, std::stoi(std::string(kFiles[i].LocationCode.begin(), kFiles[i].LocationCode.end())));
+    EXPECT_EQ(r.SubFolderUnits, kFiles[i].SubFolder.size());
+    EXPECT_EQ(r.FileNameUnits, kFiles[i].FileName.size());
+    Digest d = Sha256(kFiles[i].Data);
+    EXPECT_TRUE(std::equal(d.begin(), d.end(), r.Sha256));
+  }
+  auto record = [](uint32_t i, uint32_t field) {
+    return static_cast<size_t>(kPackedIndexOffset + i * kPackedIndexRecordSize + field);
+  };
+  auto with = [&](auto change) {
+    std::vector<uint8_t> b = good;
+    change(&b);
+    return b;
+  };
+  auto swapU32 = [](std::vector<uint8_t>* b, size_t x, size_t y) {
+    for (int k = 0; k < 4; ++k) std::swap((*b)[x + k], (*b)[y + k]);
+  };
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    bool sumsHold;  // SummarizePackedIndex passes; the entry is where it fails
+    PayloadFaultKind decoded;  // the whole check's fault
+  } const cases[] = {
+      {"a size one more", with([&](auto* b) { ++(*b)[record(2, kIndexDataSizeOffset)]; }), false,
+       kPayloadPackedIndex},
+      // The stream then starts elsewhere.
+      {"no entries", with([&](auto* b) { (*b)[kPackedIndexCountOffset] = 0; }), false,
+       kPayloadStreamDamaged},
+      {"a name of no units", with([&](auto* b) { (*b)[record(0, kIndexFileNameUnitsOffset)] = 0; }),
+       false, kPayloadPackedIndex},
+      {"two sizes swapped", with([&](auto* b) {
+         swapU32(b, record(0, kIndexDataSizeOffset), record(2, kIndexDataSizeOffset));
+       }),
+       true, kPayloadPackedIndex},
+      {"another location", with([&](auto* b) { (*b)[record(1, kIndexLocationOffset)] = 2; }), true,
+       kPayloadPackedIndex},
+      {"a longer sub-folder, a shorter name", with([&](auto* b) {
+         ++(*b)[record(1, kIndexSubFolderUnitsOffset)];
+         --(*b)[record(1, kIndexFileNameUnitsOffset)];
+       }),
+       true, kPayloadPackedIndex},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Exact e(k.bytes);
+    PayloadSummary s;
+    PayloadFault fault{};
+    EXPECT_EQ(SummarizePackedIndex(e.data.get(), e.size, &s, &fault), k.sumsHold);
+    EXPECT_EQ(fault.Kind, k.sumsHold ? kPayloadNoFault : kPayloadPackedIndex);
+    EXPECT_EQ(CheckFault(k.bytes).Kind, k.decoded);
+  }
+  // A digest that is not the data's: taviro-pack's own reading refuses it.
+  std::vector<uint8_t> decoded;
+  PayloadFault fault{};
+  EXPECT_FALSE(UnpackPayload(with([&](auto* b) { (*b)[record(3, kIndexSha256Offset)] ^= 1; }),
+                             &decoded, &fault));
+  EXPECT_EQ(fault.Kind, kPayloadPackedIndex);
 }
 
 // Damage inside the decoded container is found as it is in a stored one:

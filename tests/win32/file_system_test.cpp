@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 
 #include "clear_folder.h"
 #include "file_system.h"
+#include "sha256.h"
 #include "random_win.h"
 #include "replace_steps.h"
 #include "win32_test_util.h"
@@ -327,4 +330,128 @@ TEST_F(FileSystem, ReplaceFileSafelyPassesOverWhatIsPlantedUnderItsTemporaryName
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::wstring>{L"target.dll", L"tvr00000.tmp", L"tvr11111.tmp"}));
   EXPECT_EQ(gNamesGiven, 3);
+}
+
+namespace {
+
+// Bytes handed out in pieces of a fixed size, as the decoder hands them.
+struct InPieces {
+  const std::string* bytes;
+  size_t piece, at;
+};
+bool NextOfPieces(void* context, const void** piece, uint32_t* size) {
+  InPieces* p = static_cast<InPieces*>(context);
+  size_t n = std::min(p->piece, p->bytes->size() - p->at);
+  *piece = p->bytes->data() + p->at;
+  *size = static_cast<uint32_t>(n);
+  p->at += n;
+  return n != 0;
+}
+
+uint64_t FileIndex(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
+  BY_HANDLE_FILE_INFORMATION info = {};
+  GetFileInformationByHandle(file, &info);
+  CloseHandle(file);
+  return static_cast<uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+}
+
+}  // namespace
+
+// A file in place with the new bytes is left as it is (the same file, no
+// flush, no temporary); one that differs anywhere, the first byte, a byte
+// past the compared pieces' edges, the last byte, or its size, is replaced
+// whole and flushed first. Either way the digest is that of the new bytes.
+TEST_F(FileSystem, InstallFileFromLeavesWhatIsInPlaceAndReplacesWhatDiffers) {
+  std::string bytes(200000, 0);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 131 % 251);
+  auto changedAt = [&](size_t at) {
+    std::string c = bytes;
+    c[at] ^= 1;
+    return c;
+  };
+  struct Case {
+    const char* name;
+    bool earlier;
+    std::string inPlace;
+    bool unchanged;
+  } const cases[] = {
+      {"the same", true, bytes, true},
+      {"the first byte", true, changedAt(0), false},
+      {"past the first compared piece", true, changedAt(70000), false},
+      {"the last byte", true, changedAt(bytes.size() - 1), false},
+      {"shorter", true, bytes.substr(1), false},
+      {"none", false, "", false},
+  };
+  uint8_t expected[32];
+  ASSERT_TRUE(ComputeSha256(reinterpret_cast<const uint8_t*>(bytes.data()),
+                            static_cast<uint32_t>(bytes.size()), expected, nullptr, nullptr));
+  for (const Case& c : cases) {
+    for (size_t piece : {size_t{1} << 20, size_t{100000}, size_t{4096}}) {
+      SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
+      Folder(L"r");
+      const std::wstring target = At(L"r\\target.dll");
+      if (c.earlier) {
+        ASSERT_TRUE(testutil::WriteFile(target, c.inPlace));
+      }
+      const uint64_t before = c.earlier ? FileIndex(target) : 0;
+      InPieces source = {&bytes, piece, 0};
+      uint8_t digest[33];
+      digest[32] = 0xA5;
+      bool unchanged = !c.unchanged;
+      FlushInUse use(CountedFlush);
+      EXPECT_EQ(InstallFileFrom(target.c_str(), FileContents{NextOfPieces, &source},
+                                static_cast<uint32_t>(bytes.size()), nullptr, digest, &unchanged),
+                0u);
+      EXPECT_EQ(unchanged, c.unchanged);
+      EXPECT_TRUE(testutil::ReadAll(target) == bytes);
+      EXPECT_EQ(memcmp(digest, expected, 32), 0);
+      EXPECT_EQ(digest[32], 0xA5);
+      EXPECT_EQ(gFlushes, c.earlier && !c.unchanged ? 1 : 0);
+      if (c.unchanged) {
+        EXPECT_EQ(FileIndex(target), before) << "the file in place was replaced";
+      }
+      EXPECT_EQ(testutil::Listing(At(L"r")), std::vector<std::wstring>{L"target.dll"});
+      testutil::RemoveTree(At(L"r"));
+    }
+  }
+}
+
+// A file that differs still needs its flush: one that fails fails the
+// write and leaves the file in place byte for byte; so do bytes that give
+// out before their size, and bytes that do not match their digest.
+TEST_F(FileSystem, InstallFileFromFailsWithoutATrace) {
+  Folder(L"r");
+  const std::wstring target = At(L"r\\target.dll");
+  const std::string earlier = "earlier bytes", later = "later bytes!!";
+  ASSERT_TRUE(testutil::WriteFile(target, earlier));
+  uint8_t digest[32];
+  bool unchanged = true;
+  {
+    FlushInUse use(LostFlush);
+    InPieces source = {&later, 4, 0};
+    EXPECT_EQ(InstallFileFrom(target.c_str(), FileContents{NextOfPieces, &source},
+                              static_cast<uint32_t>(later.size()), nullptr, digest, &unchanged),
+              static_cast<uint32_t>(ERROR_IO_DEVICE));
+    EXPECT_FALSE(unchanged);
+  }
+  const std::string cut = earlier.substr(0, 5);
+  InPieces source = {&cut, 4, 0};
+  EXPECT_EQ(InstallFileFrom(target.c_str(), FileContents{NextOfPieces, &source},
+                            static_cast<uint32_t>(earlier.size()), nullptr, digest, &unchanged),
+            static_cast<uint32_t>(ERROR_INVALID_DATA));
+  EXPECT_FALSE(unchanged);
+  // Bytes that are not what their recorded digest says, the same as the
+  // file in place or not, are put nowhere.
+  uint8_t wrong[32] = {};
+  for (const std::string* bytes : {&earlier, &later}) {
+    InPieces whole = {bytes, 64, 0};
+    EXPECT_EQ(InstallFileFrom(target.c_str(), FileContents{NextOfPieces, &whole},
+                              static_cast<uint32_t>(bytes->size()), wrong, digest, &unchanged),
+              static_cast<uint32_t>(ERROR_CRC));
+    EXPECT_FALSE(unchanged);
+  }
+  EXPECT_EQ(testutil::ReadAll(target), earlier);
+  EXPECT_EQ(testutil::Listing(At(L"r")), std::vector<std::wstring>{L"target.dll"});
 }

@@ -63,6 +63,23 @@ TEST(PayloadDigest, MatchesKnownValuesAcrossPieces) {
   EXPECT_EQ(Sha256Hex(long_, &pieces),
             "7f63a760999c34dc629876f040c8a4c73e01b231b04862eceb46e182de943095");
   EXPECT_EQ(pieces, (std::vector<uint32_t>{1u << 20, 2u << 20, 3000001}));
+
+  // Two at once: the second gets a hash object of its own, and neither
+  // disturbs the other; the shared one is whole again afterwards.
+  Sha256Run outer, inner;
+  uint8_t a[kPayloadDigestBytes], b[kPayloadDigestBytes];
+  ASSERT_TRUE(BeginSha256(&outer));
+  ASSERT_TRUE(BeginSha256(&inner));
+  EXPECT_TRUE(AddSha256(&outer, "a", 1));
+  EXPECT_TRUE(AddSha256(&inner, "ab", 2));
+  EXPECT_TRUE(AddSha256(&outer, "bc", 2));
+  EXPECT_TRUE(AddSha256(&inner, "c", 1));
+  ASSERT_TRUE(EndSha256(&inner, b));
+  ASSERT_TRUE(EndSha256(&outer, a));
+  EXPECT_EQ(Hex(a, sizeof a), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(Hex(b, sizeof b), Hex(a, sizeof a));
+  EXPECT_EQ(Sha256Hex({'a', 'b', 'c'}),
+            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 
 // This program carries the fixture and its digest as the setup program

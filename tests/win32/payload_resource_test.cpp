@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "own_file_window.h"
 #include "payload_resource.h"
 #include "win32_test_util.h"
 
@@ -65,6 +66,36 @@ TEST(PayloadResource, OpensInPlaceAndWalksEveryEntry) {
   ClosePayloadContainer(&c);
   EXPECT_EQ(c.Bytes, nullptr);
   EXPECT_EQ(c.Size, 0u);
+}
+
+// The payload read from the program's file a window at a time holds the
+// bytes the image holds, and walks as it does in place.
+TEST(PayloadResource, ReadsThroughAWindowOnTheProgramsFile) {
+  PayloadContainer c;
+  ASSERT_TRUE(OpenPayloadContainer(&c));
+  OwnFileWindow window;
+  ASSERT_TRUE(OpenOwnFileWindow(c.Bytes, c.Size, &window));
+  std::vector<uint8_t> read;
+  for (uint32_t at = 0; at < c.Size;) {
+    uint32_t got = 0;
+    const uint8_t* piece = window.Source.Read(&window, at, 777, &got);
+    ASSERT_NE(piece, nullptr);
+    ASSERT_TRUE(got > 0 && got <= 777);
+    read.insert(read.end(), piece, piece + got);
+    at += got;
+  }
+  EXPECT_TRUE(read == std::vector<uint8_t>(c.Bytes, c.Bytes + c.Size));
+  uint32_t got = 1;
+  EXPECT_EQ(window.Source.Read(&window, c.Size, 1, &got), nullptr);
+  PayloadSummary summary;
+  EXPECT_TRUE(CheckEmbeddedPayload(c.Bytes, c.Size, &kPayloadPages, &summary, nullptr,
+                                   &window.Source));
+  EXPECT_EQ(summary.EntryCount, 3);
+  CloseOwnFileWindow(&window);
+  // Bytes that are not the module's own are not read so.
+  std::vector<uint8_t> elsewhere(c.Bytes, c.Bytes + c.Size);
+  EXPECT_FALSE(OpenOwnFileWindow(elsewhere.data(), c.Size, &window));
+  ClosePayloadContainer(&c);
 }
 
 }  // namespace

@@ -957,11 +957,6 @@ TEST_F(Worker, DamagedOrMissingPayloadInstallsNothing) {
   // A count of 0 or less holds no file, whatever follows it.
   std::vector<uint8_t> negative = good;
   negative[0] = negative[1] = negative[2] = negative[3] = 0xFF;
-  // Packed: the digest matches these very bytes, so only the whole check,
-  // which decodes the stream to its end, can find them damaged.
-  std::vector<uint8_t> packed = Packed(good);
-  std::vector<uint8_t> packedCut(packed.begin(), packed.end() - 1), packedLonger = packed;
-  packedLonger.push_back(0);
   struct Case {
     const char* what;
     std::vector<uint8_t> payload;
@@ -971,9 +966,7 @@ TEST_F(Worker, DamagedOrMissingPayloadInstallsNothing) {
                      {"too small", {1, 0}, true},
                      {"count 0", {0, 0, 0, 0}, true},
                      {"count 0, then bytes", {0, 0, 0, 0, 'x'}, true},
-                     {"count -1, then whole entries", negative, true},
-                     {"packed, cut short", packedCut, true},
-                     {"packed, a byte after its stream", packedLonger, true}};
+                     {"count -1, then whole entries", negative, true}};
   // Silent, nobody is told but the exit code: 1, as with the box.
   for (const wchar_t* silent : {static_cast<const wchar_t*>(nullptr), L"1"}) {
     SetEnvironmentVariableW(L"TAVIRO_HARNESS_SILENT", silent);
@@ -991,6 +984,50 @@ TEST_F(Worker, DamagedOrMissingPayloadInstallsNothing) {
     }
   }
   SetEnvironmentVariableW(L"TAVIRO_HARNESS_SILENT", nullptr);
+}
+
+// A packed payload whose digest matches these very bytes (only a faulty
+// packer makes one) is decoded once, as it is written: where its stream or
+// an entry's header turns out damaged, the installation stops there, as
+// Abort stops it (no links, no registry), says so, and lists the payload.
+TEST_F(Worker, PackedPayloadFoundDamagedAsItIsDecodedStopsThere) {
+  std::vector<uint8_t> good = Pack({File(L"a.txt", "a", L"1"), File(L"b.txt", "bbbb", L"1")});
+  std::vector<uint8_t> packed = Packed(good);
+  std::vector<uint8_t> cut(packed.begin(), packed.end() - 1), longer = packed;
+  longer.push_back(0);
+  // The second header names "b.txtx" where the index says five units.
+  std::vector<uint8_t> renamed = good;
+  renamed[4 + 940 + 1 + 4 + 10] = 'x';
+  std::vector<uint8_t> misnamed = Packed(renamed);
+  for (size_t i = 0; i < 2; ++i)
+    misnamed[kPackedIndexOffset + kPackedIndexRecordSize + kIndexFileNameUnitsOffset + i] =
+        packed[kPackedIndexOffset + kPackedIndexRecordSize + kIndexFileNameUnitsOffset + i];
+  std::vector<uint8_t> misdigested = packed;
+  misdigested[kPackedIndexOffset + kPackedIndexRecordSize + kIndexSha256Offset] ^= 1;
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> payload;
+    bool secondWritten;
+  } const cases[] = {{"cut inside the last file's data", cut, false},
+                     {"a file whose bytes are not what the index says", misdigested, false},
+                     {"a byte after its stream", longer, true},
+                     {"a header the index does not describe", misnamed, false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    testutil::RemoveTree(base_ + L"\\install");
+    CreateDirectoryW(install_.c_str(), nullptr);
+    std::vector<Event> events = Run(k.payload);
+    EXPECT_EQ(Texts(events, "box"),
+              std::vector<std::string>{"提示|安装数据已损坏，无法继续安装!|page"});
+    std::vector<std::string> statuses = {"正在复制文件 a.txt ..."};
+    if (k.secondWritten) statuses.push_back("正在复制文件 b.txt ...");
+    EXPECT_EQ(Texts(events, "status"), statuses);
+    EXPECT_EQ(ReadAll(install_ + L"a.txt"), "a");
+    EXPECT_EQ(Exists(install_ + L"b.txt"), k.secondWritten);
+    EXPECT_EQ(events.back().kind, "done");
+    EXPECT_EQ(exit_, 2);
+    EXPECT_NE(finish_.find("安装数据"), std::string::npos) << finish_;
+  }
 }
 
 // A flipped bit anywhere (file data, a header, the count) passes or fails

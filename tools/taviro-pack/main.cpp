@@ -93,6 +93,7 @@ std::string FaultText(const PayloadFault& f, const std::vector<uint8_t>& bytes) 
     case kPayloadPackedHeader: s << "the packed payload's header cannot be read"; break;
     case kPayloadStreamDamaged: s << "the packed stream does not decode to its recorded size"; break;
     case kPayloadNoMemory: s << "no memory for the packed payload's dictionary"; break;
+    case kPayloadPackedIndex: s << "the packed payload's index does not match its entries"; break;
     case kPayloadNoFault: s << "no fault"; break;
   }
   return s.str();

@@ -3,14 +3,44 @@
 // setup program's own reader.
 #include "packed_form.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "LzmaEnc.h"
+#include "digest.h"
 
 namespace {
 
 void PutU32(std::vector<uint8_t>* bytes, uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes->push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+void PutU16(std::vector<uint8_t>* bytes, uint32_t value) {
+  for (int i = 0; i < 2; ++i) bytes->push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+// The index of the header (payload_stream.h): one record for each entry the
+// container's reader reads, in order. A container that does not read whole
+// (the tests' damaged ones) gets the records of the entries before its
+// damage, which the setup program refuses with it.
+std::vector<uint8_t> IndexOf(const std::vector<uint8_t>& container) {
+  std::vector<uint8_t> records;
+  PayloadContainer c;
+  MakePayloadContainer(container.data(), static_cast<uint32_t>(container.size()), &c, nullptr);
+  PayloadEntry entry;
+  uint32_t position = kContainerCountSize, count = 0;
+  for (int32_t i = 0; i < c.EntryCount && ReadPayloadEntry(c, position, &entry, &position, nullptr);
+       ++i, ++count) {
+    PutU32(&records, entry.DataSize);
+    PutU32(&records, static_cast<uint32_t>(entry.Location));
+    PutU16(&records, static_cast<uint32_t>(TextLength(entry.SubFolder, kSubFolderUnits)));
+    PutU16(&records, static_cast<uint32_t>(TextLength(entry.FileName, kFileNameUnits)));
+    Digest digest = Sha256(std::vector<uint8_t>(entry.Data, entry.Data + entry.DataSize));
+    records.insert(records.end(), digest.begin(), digest.end());
+  }
+  std::vector<uint8_t> index;
+  PutU32(&index, count);
+  index.insert(index.end(), records.begin(), records.end());
+  return index;
 }
 
 void* SdkAllocate(void*, size_t bytes) { return std::malloc(bytes); }
@@ -66,7 +96,10 @@ bool PackContainer(const std::vector<uint8_t>& container, std::vector<uint8_t>* 
   PutU32(packed, kPackedSignature);
   PutU32(packed, kPackedMethodLzma);
   PutU32(packed, static_cast<uint32_t>(container.size()));
-  const size_t header = kPackedHeaderSize;
+  packed->resize(kPackedIndexCountOffset);  // the properties come from the encoder
+  std::vector<uint8_t> index = IndexOf(container);
+  packed->insert(packed->end(), index.begin(), index.end());
+  const size_t header = packed->size();
   // LZMA grows bytes it cannot compress by well under 2 %.
   SizeT room = container.size() + container.size() / 32 + 65536;
   packed->resize(header + room);
@@ -103,7 +136,19 @@ bool UnpackPayload(const std::vector<uint8_t>& embedded, std::vector<uint8_t>* c
   bool ok = CopyPayloadStream(&stream, container->data(), stream.Size) &&
             PayloadStreamEnded(&stream);
   ClosePayloadStream(&stream);
-  if (!ok && fault != nullptr)
-    *fault = PayloadFault{kPayloadStreamDamaged, -1, stream.Position, nullptr, kNameOk};
-  return ok;
+  if (!ok) {
+    if (fault != nullptr)
+      *fault = PayloadFault{kPayloadStreamDamaged, -1, stream.Position, nullptr, kNameOk};
+    return false;
+  }
+  // The index must be the one this container makes, its digests included.
+  std::vector<uint8_t> index = IndexOf(*container);
+  if (!std::equal(index.begin(), index.end(), embedded.begin() + kPackedIndexCountOffset,
+                  embedded.begin() + stream.StreamStart) ||
+      index.size() != stream.StreamStart - kPackedIndexCountOffset) {
+    if (fault != nullptr)
+      *fault = PayloadFault{kPayloadPackedIndex, -1, kPackedIndexCountOffset, nullptr, kNameOk};
+    return false;
+  }
+  return true;
 }

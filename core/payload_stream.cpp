@@ -88,7 +88,7 @@ bool DecodeStep(PayloadStream* stream) {
     uint32_t available = remaining;
     if (stream->Source != nullptr && remaining != 0 &&
         (input = stream->Source->Read(stream->Source->Context, at, remaining, &available)) == nullptr)
-      available = 0;
+      break;  // the bytes cannot be had
     SizeT inputLength = available;
     SizeT ahead = decoder->dicPos;
     SRes result = LzmaDec_DecodeToDic(decoder, before + step, input, &inputLength,

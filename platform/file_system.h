@@ -108,6 +108,6 @@ DeleteOutcome DeleteNowOrAtRestart(const TextUnit* path, bool folder, int attemp
 // that an ended installation left in the folder `prefix` names (empty, or
 // ending in "\"; empty is the current folder). A file that is open, or
 // read-only, stays, and so does one the system is to move at the next
-// restart (every one, where that list cannot be read whole). The folder of
-// the previous call is not listed again.
+// restart (every one, where that list cannot be read whole). A folder
+// listed once is not listed again.
 void RemoveStaleTemporaries(const TextUnit* prefix);

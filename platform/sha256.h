@@ -3,6 +3,8 @@
 
 #include <stdint.h>
 
+#include "sha256_instructions.h"
+
 constexpr uint32_t kSha256Bytes = 32;
 
 // Hashed in pieces of this size, each followed by the caller's progress.
@@ -11,18 +13,25 @@ constexpr uint32_t kDigestPieceBytes = 1u << 20;
 // Called after each piece with the bytes hashed so far and the total.
 typedef void (*DigestProgress)(const void* context, uint32_t done, uint32_t total);
 
-// One SHA-256 being computed, piece by piece, by the system's CNG provider.
-// The provider and its hash object are opened where the first digest is
-// wanted and kept for the process: under Wine each load of the library
-// loads its TLS library and a handful of others, which costs more than
-// hashing a small file. One run at a time uses the process's hash object;
-// a run begun while another is open gets an object of its own.
+// One SHA-256 being computed, piece by piece: by the processor's SHA
+// instructions where it has them (sha256_instructions.h), else by the
+// system's CNG provider. The provider and its hash object are opened where
+// the first digest is wanted and kept for the process: under Wine each load
+// of the library loads its TLS library and a handful of others, which costs
+// more than hashing a small file. One run at a time uses the process's hash
+// object; a run begun while another is open gets an object of its own.
 constexpr unsigned long kHashObjectBytes = 1024;  // SHA-256 needs a few hundred
 struct Sha256Run {
+  bool ByProcessor;
+  Sha256State Processor;
   void* Hash;  // BCRYPT_HASH_HANDLE; null: the run failed or never began
   bool Shared;
   alignas(8) unsigned char Own[kHashObjectBytes];
 };
+
+// Whether runs use the processor's instructions (where it has them); tests
+// turn it off to hold CNG to the same values.
+extern bool gSha256ByProcessor;
 
 // False when the provider cannot be had; the run then fails every call.
 bool BeginSha256(Sha256Run* run);

@@ -1,4 +1,4 @@
-// SHA-256 by CNG (bcrypt.dll).
+// SHA-256 by the processor's instructions, or by CNG (bcrypt.dll).
 #include <windows.h>
 // after windows.h, whose types it uses
 #include <bcrypt.h>
@@ -74,9 +74,16 @@ bool HaveCng() {
 
 }  // namespace
 
+bool gSha256ByProcessor = ProcessorHasSha256();
+
 bool BeginSha256(Sha256Run* run) {
   run->Hash = nullptr;
   run->Shared = false;
+  run->ByProcessor = gSha256ByProcessor;
+  if (run->ByProcessor) {
+    Sha256Start(&run->Processor);
+    return true;
+  }
   if (!HaveCng()) return false;
   Cng& c = gCng;
   BCRYPT_HASH_HANDLE hash = nullptr;
@@ -99,6 +106,10 @@ bool BeginSha256(Sha256Run* run) {
 }
 
 bool AddSha256(Sha256Run* run, const void* bytes, uint32_t size) {
+  if (run->ByProcessor) {
+    Sha256Add(&run->Processor, bytes, size);
+    return true;
+  }
   if (run->Hash == nullptr) return false;
   if (size == 0) return true;
   if (BCRYPT_SUCCESS(gCng.HashData(run->Hash, static_cast<PUCHAR>(const_cast<void*>(bytes)), size, 0)))
@@ -109,6 +120,11 @@ bool AddSha256(Sha256Run* run, const void* bytes, uint32_t size) {
 }
 
 bool EndSha256(Sha256Run* run, uint8_t digest[kSha256Bytes]) {
+  if (run->ByProcessor) {
+    Sha256Finish(&run->Processor, digest);
+    run->ByProcessor = false;
+    return true;
+  }
   if (!run->Shared && run->Hash == nullptr) return false;
   Cng& c = gCng;
   bool ok = run->Hash != nullptr &&

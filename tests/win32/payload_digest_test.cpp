@@ -54,32 +54,39 @@ TEST(PayloadDigest, AgreesWithTheDigestsTaviroPackRecorded) {
 // Published values, and one computed with coreutils' sha256sum over a text
 // that spans three pieces and ends inside the third.
 TEST(PayloadDigest, MatchesKnownValuesAcrossPieces) {
-  EXPECT_EQ(Sha256Hex({}), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-  EXPECT_EQ(Sha256Hex({'a', 'b', 'c'}),
-            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-  std::vector<uint8_t> long_(3000001);
-  for (size_t i = 0; i < long_.size(); ++i) long_[i] = static_cast<uint8_t>(i * 7 % 251);
-  std::vector<uint32_t> pieces;
-  EXPECT_EQ(Sha256Hex(long_, &pieces),
-            "7f63a760999c34dc629876f040c8a4c73e01b231b04862eceb46e182de943095");
-  EXPECT_EQ(pieces, (std::vector<uint32_t>{1u << 20, 2u << 20, 3000001}));
+  // By the processor's instructions where it has them, and by CNG.
+  const bool byProcessor = gSha256ByProcessor;
+  for (bool processor : {byProcessor, false}) {
+    SCOPED_TRACE(processor ? "by the processor" : "by CNG");
+    gSha256ByProcessor = processor;
+    EXPECT_EQ(Sha256Hex({}), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(Sha256Hex({'a', 'b', 'c'}),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    std::vector<uint8_t> long_(3000001);
+    for (size_t i = 0; i < long_.size(); ++i) long_[i] = static_cast<uint8_t>(i * 7 % 251);
+    std::vector<uint32_t> pieces;
+    EXPECT_EQ(Sha256Hex(long_, &pieces),
+              "7f63a760999c34dc629876f040c8a4c73e01b231b04862eceb46e182de943095");
+    EXPECT_EQ(pieces, (std::vector<uint32_t>{1u << 20, 2u << 20, 3000001}));
 
-  // Two at once: the second gets a hash object of its own, and neither
-  // disturbs the other; the shared one is whole again afterwards.
-  Sha256Run outer, inner;
-  uint8_t a[kPayloadDigestBytes], b[kPayloadDigestBytes];
-  ASSERT_TRUE(BeginSha256(&outer));
-  ASSERT_TRUE(BeginSha256(&inner));
-  EXPECT_TRUE(AddSha256(&outer, "a", 1));
-  EXPECT_TRUE(AddSha256(&inner, "ab", 2));
-  EXPECT_TRUE(AddSha256(&outer, "bc", 2));
-  EXPECT_TRUE(AddSha256(&inner, "c", 1));
-  ASSERT_TRUE(EndSha256(&inner, b));
-  ASSERT_TRUE(EndSha256(&outer, a));
-  EXPECT_EQ(Hex(a, sizeof a), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-  EXPECT_EQ(Hex(b, sizeof b), Hex(a, sizeof a));
-  EXPECT_EQ(Sha256Hex({'a', 'b', 'c'}),
-            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    // Two at once: the second gets a hash object of its own, and neither
+    // disturbs the other; the shared one is whole again afterwards.
+    Sha256Run outer, inner;
+    uint8_t a[kPayloadDigestBytes], b[kPayloadDigestBytes];
+    ASSERT_TRUE(BeginSha256(&outer));
+    ASSERT_TRUE(BeginSha256(&inner));
+    EXPECT_TRUE(AddSha256(&outer, "a", 1));
+    EXPECT_TRUE(AddSha256(&inner, "ab", 2));
+    EXPECT_TRUE(AddSha256(&outer, "bc", 2));
+    EXPECT_TRUE(AddSha256(&inner, "c", 1));
+    ASSERT_TRUE(EndSha256(&inner, b));
+    ASSERT_TRUE(EndSha256(&outer, a));
+    EXPECT_EQ(Hex(a, sizeof a), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(Hex(b, sizeof b), Hex(a, sizeof a));
+    EXPECT_EQ(Sha256Hex({'a', 'b', 'c'}),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  }
+  gSha256ByProcessor = byProcessor;
 }
 
 // This program carries the fixture and its digest as the setup program

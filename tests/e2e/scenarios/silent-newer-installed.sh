@@ -18,7 +18,8 @@ check() {
   else
     fail "the silent setup over 2.0.1 logged: $newer"
   fi
-  log_has 'written: C:\Program Files\ONDIX_soft\\Quelmar.exe'
+  # The same files again: found in place, left as they are.
+  log_has 'unchanged: C:\Program Files\ONDIX_soft\\Quelmar.exe'
   reg_line 'HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Taviro' '"DisplayVersion"="2.0"'
   log_last 'exit code 0'
 }

@@ -13,7 +13,9 @@
 
 
 // EnsureFolderPath, recording each level it creates.
-bool EnsureFolderPathRecorded(const TextUnit* path);
+// `madeNow` (when given): whether this installation made the folder itself,
+// so that no file was in it before. Each folder is looked at once.
+bool EnsureFolderPathRecorded(const TextUnit* path, bool* madeNow = nullptr);
 
 // Records each level of `path` beyond its first `existing` units (as
 // ExistingFolderUnits counted them before the folder was made) that now

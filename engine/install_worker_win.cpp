@@ -77,13 +77,13 @@ bool gAtRestartAtOnce;
 // file in place with the same bytes is left as it is.
 uint32_t WriteEntryData(const TextUnit* path, const PayloadEntry& entry, PayloadWalk* walk,
                         uint8_t (&sha256)[kRecordDigestBytes], bool* unchanged,
-                        ReplacedAtRestart* atRestart) {
+                        ReplacedAtRestart* atRestart, bool inNewFolder) {
   *unchanged = false;
   if (atRestart != nullptr) atRestart->Pending = false;
   if (!RewindEntryData(walk)) return ERROR_INVALID_DATA;
   // Packed, the index holds what the bytes must hash to.
   return InstallFileFrom(path, FileContents{NextEntryPiece, walk}, entry.DataSize, walk->Sha256,
-                         sha256, unchanged, atRestart);
+                         sha256, unchanged, atRestart, inNewFolder);
 }
 
 enum WriteOutcome { kWritten, kNotWritten, kStopped, kDamaged };
@@ -92,7 +92,8 @@ enum WriteOutcome { kWritten, kNotWritten, kStopped, kDamaged };
 // error that refused its target (0: none did). A file left for the next
 // restart says so in `atRestart`.
 WriteOutcome WriteEntry(const TextUnit* path, uint32_t refused, const PayloadEntry& entry,
-                        PayloadWalk* walk, ReplacedAtRestart* atRestart, InstallHost& host) {
+                        PayloadWalk* walk, ReplacedAtRestart* atRestart, bool inNewFolder,
+                        InstallHost& host) {
   const TextUnit* shown = refused == 0 ? path : entry.FileName;
   bool restartTakes = gAtRestartAtOnce;
   for (int failures = 1;; ++failures) {
@@ -100,7 +101,7 @@ WriteOutcome WriteEntry(const TextUnit* path, uint32_t refused, const PayloadEnt
     uint8_t sha256[kRecordDigestBytes];
     bool unchanged = false;
     uint32_t error = refused == 0 ? WriteEntryData(path, entry, walk, sha256, &unchanged,
-                                                   restartTakes ? atRestart : nullptr)
+                                                   restartTakes ? atRestart : nullptr, inNewFolder)
                                   : refused;
     if (error == 0 && atRestart->Pending) {
       LogEvent(L"in use, replaced at the next restart: ", path);
@@ -190,7 +191,8 @@ void InstallEntry(const PayloadEntry& entry, PayloadWalk* walk, const TextUnit* 
   TextUnit folder[kTargetPathUnits], path[kTargetPathUnits];
   const uint32_t refused = ComposeEntryTarget(entry, systemDir, folder, path);
   const bool composed = refused == 0;
-  if (composed && folder[0] != 0) EnsureFolderPathRecorded(folder);
+  bool inNewFolder = false;  // made by this installation: no earlier file in it
+  if (composed && folder[0] != 0) EnsureFolderPathRecorded(folder, &inNewFolder);
 
   if (composed && IsRuntimeLibrary(entry) && CanBeRead(path)) {  // already on the system
     LogEvent(L"skipped, already present: ", path);
@@ -200,7 +202,8 @@ void InstallEntry(const PayloadEntry& entry, PayloadWalk* walk, const TextUnit* 
   if (composed) RemoveStaleTemporaries(folder);
 
   ReplacedAtRestart atRestart = {false, {}};
-  const WriteOutcome written = WriteEntry(path, refused, entry, walk, &atRestart, host);
+  const WriteOutcome written =
+      WriteEntry(path, refused, entry, walk, &atRestart, inNewFolder, host);
   if (written == kDamaged) StopAtDamage(host);
   if (written == kStopped || written == kDamaged) return;  // stopped: nothing more of it
   // The new file, where it lies until the restart moves it over the target.

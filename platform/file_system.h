@@ -76,9 +76,12 @@ uint32_t ReplaceFileFrom(const TextUnit* target, const FileContents& contents, u
 // whole after all. `sha256` (32 bytes) gets the bytes' SHA-256 either way;
 // bytes whose SHA-256 is not `expected` (when given) are damaged: the
 // write fails with ERROR_CRC before anything is put in place.
+// `inNewFolder`: the caller made the target's folder itself, so no earlier
+// file is there to compare, flush or look for (each look at a name that is
+// not there reads its whole folder under Wine).
 uint32_t InstallFileFrom(const TextUnit* target, const FileContents& contents, uint32_t size,
                          const uint8_t* expected, uint8_t* sha256, bool* unchanged,
-                         ReplacedAtRestart* atRestart = nullptr);
+                         ReplacedAtRestart* atRestart = nullptr, bool inNewFolder = false);
 
 // What ReadWholeFile found.
 enum WholeFileRead {

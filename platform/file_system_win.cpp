@@ -113,8 +113,8 @@ bool MoveAtRestart(const TextUnit* temp, const TextUnit* target) {
 // new file has nothing to lose (the installation is incomplete then
 // anyway), and a flush waits for the file system's journal, other
 // programs' writes included: by far the dearest step of a write.
-bool MustReachDiskFirst(const TextUnit* target) {
-  return GetFileAttributesW(target) != INVALID_FILE_ATTRIBUTES;
+bool MustReachDiskFirst(DWORD targetAttributes) {
+  return targetAttributes != INVALID_FILE_ATTRIBUTES;
 }
 
 // Puts `attributes` back on a file whose protecting ones were cleared:
@@ -196,13 +196,15 @@ HANDLE CreateTemporaryBeside(const TextUnit* target, TextUnit (&temp)[MAX_PATH],
 
 // The written temporary `file` (`error` 0) flushed where `target` exists and
 // renamed over it; on any failure it goes and the target stays as it was.
-uint32_t FinishReplacement(HANDLE file, const TextUnit* temp, const TextUnit* target,
+// `old`: the target's attributes, read once before its bytes were written
+// (each look at a name reads its whole folder under Wine): whether there is
+// an earlier file to keep whole, and what stops a rename over it.
+uint32_t FinishReplacement(HANDLE file, const TextUnit* temp, const TextUnit* target, DWORD old,
                            uint32_t error, ReplacedAtRestart* atRestart) {
-  if (error == 0 && MustReachDiskFirst(target)) error = Flush(file);
+  if (error == 0 && MustReachDiskFirst(old)) error = Flush(file);
   if (error == 0) {
     // The system refuses to rename over a file that has any of these.
     const DWORD kRenameBlockers = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-    DWORD old = GetFileAttributesW(target);
     bool cleared = old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
                    (old & kRenameBlockers) != 0;
     if (cleared) {
@@ -280,8 +282,9 @@ uint32_t CopyMatchedStart(HANDLE from, HANDLE to, uint32_t size, uint8_t* buffer
 
 namespace {
 
-uint32_t ReplaceChecked(const TextUnit* target, const FileContents& contents, uint32_t size,
-                        uint8_t* sha256, const uint8_t* expected, ReplacedAtRestart* atRestart) {
+uint32_t ReplaceChecked(const TextUnit* target, DWORD old, const FileContents& contents,
+                        uint32_t size, uint8_t* sha256, const uint8_t* expected,
+                        ReplacedAtRestart* atRestart) {
   Sha256Run run;
   Sha256Run* hash = sha256 != nullptr ? &run : nullptr;
   if (hash != nullptr && !BeginSha256(hash)) return ERROR_INVALID_DATA;
@@ -290,7 +293,7 @@ uint32_t ReplaceChecked(const TextUnit* target, const FileContents& contents, ui
   HANDLE file = CreateTemporaryBeside(target, temp, &error);
   if (file == INVALID_HANDLE_VALUE) return EndHash(hash, sha256, expected, error);
   error = EndHash(hash, sha256, expected, WriteWhole(file, contents, size, hash));
-  return FinishReplacement(file, temp, target, error, atRestart);
+  return FinishReplacement(file, temp, target, old, error, atRestart);
 }
 
 }  // namespace
@@ -298,17 +301,21 @@ uint32_t ReplaceChecked(const TextUnit* target, const FileContents& contents, ui
 uint32_t ReplaceFileFrom(const TextUnit* target, const FileContents& contents, uint32_t size,
                          ReplacedAtRestart* atRestart, uint8_t* sha256) {
   if (atRestart != nullptr) atRestart->Pending = false;
-  return ReplaceChecked(target, contents, size, sha256, nullptr, atRestart);
+  return ReplaceChecked(target, GetFileAttributesW(target), contents, size, sha256, nullptr,
+                        atRestart);
 }
 
 uint32_t InstallFileFrom(const TextUnit* target, const FileContents& contents, uint32_t size,
                          const uint8_t* expected, uint8_t* sha256, bool* unchanged,
-                         ReplacedAtRestart* atRestart) {
+                         ReplacedAtRestart* atRestart, bool inNewFolder) {
   *unchanged = false;
   if (atRestart != nullptr) atRestart->Pending = false;
-  HANDLE earlier = OpenSameSized(target, size);
+  const DWORD old = inNewFolder ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(target);
+  HANDLE earlier = old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_DIRECTORY) == 0
+                       ? OpenSameSized(target, size)
+                       : INVALID_HANDLE_VALUE;
   if (earlier == INVALID_HANDLE_VALUE)
-    return ReplaceChecked(target, contents, size, sha256, expected, atRestart);
+    return ReplaceChecked(target, old, contents, size, sha256, expected, atRestart);
 
   Sha256Run run;
   if (!BeginSha256(&run)) {
@@ -348,7 +355,8 @@ uint32_t InstallFileFrom(const TextUnit* target, const FileContents& contents, u
   }
   CloseHandle(earlier);  // before the rename over it
   error = EndHash(&run, sha256, expected, error);
-  if (file != INVALID_HANDLE_VALUE) error = FinishReplacement(file, temp, target, error, atRestart);
+  if (file != INVALID_HANDLE_VALUE)
+    error = FinishReplacement(file, temp, target, old, error, atRestart);
   // Every byte matched: nothing was made, nothing is to be flushed or moved.
   *unchanged = error == 0 && file == INVALID_HANDLE_VALUE;
   return error;

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "file_system.h"
+#include "name_set.h"
 
 namespace {
 
@@ -20,28 +21,11 @@ bool IsOwnTemporaryName(const TextUnit* name) {
   return true;
 }
 
-// The folders listed already, by a hash of their names (letters folded): a
-// product's files go to a few folders, often in turn (Wine lists a whole
-// folder for every pattern it is asked for), and each is listed once. Two
-// folders of one hash leave the second's stale files to the next
-// installation, nothing worse; past half the table every folder is listed.
-constexpr size_t kListedSlots = 4096;
-uint32_t gListed[kListedSlots];  // hash | 1; 0: empty
-size_t gListedCount;
-
-bool ListedBefore(const TextUnit* prefix) {
-  uint32_t h = 2166136261u;
-  for (const TextUnit* p = prefix; *p != 0; ++p) h = (h ^ TextFoldAscii(*p)) * 16777619u;
-  h |= 1;
-  size_t slot = h & (kListedSlots - 1);
-  for (; gListed[slot] != 0; slot = (slot + 1) & (kListedSlots - 1))
-    if (gListed[slot] == h) return true;
-  if (gListedCount < kListedSlots / 2) {
-    gListed[slot] = h;
-    ++gListedCount;
-  }
-  return false;
-}
+// The folders listed already: a product's files go to a few folders, often
+// in turn, and Wine reads a whole folder for every pattern it is asked for.
+// Two folders of one hash leave the second's stale files to the next
+// installation, nothing worse.
+NameSet gListed;
 
 // The moves the system makes at the next restart, as MoveFileExW lists
 // them: pairs of full paths after "\??\", the second empty for a deletion
@@ -89,7 +73,7 @@ bool IsPendingMove(const TextUnit* path, size_t units) {
 }  // namespace
 
 void RemoveStaleTemporaries(const TextUnit* prefix) {
-  if (ListedBefore(prefix)) return;
+  if (SeenBefore(&gListed, prefix)) return;
   TextUnit pattern[kEntryPathUnits];
   if (!TextCopy(pattern, prefix) || !TextAppend(pattern, L"tvr*.tmp")) return;
   WIN32_FIND_DATAW found;

@@ -13,8 +13,8 @@
 
 
 // EnsureFolderPath, recording each level it creates.
-// `madeNow` (when given): whether this installation made the folder itself,
-// so that no file was in it before. Each folder is looked at once.
+// `madeNow` (when given): whether this call made the folder's last level
+// itself, so that no file was in it before.
 bool EnsureFolderPathRecorded(const TextUnit* path, bool* madeNow = nullptr);
 
 // Records each level of `path` beyond its first `existing` units (as

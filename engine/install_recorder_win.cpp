@@ -4,7 +4,6 @@
 #include "earlier_removal.h"
 #include "file_system.h"
 #include "install_report.h"
-#include "name_set.h"
 #include "setup_log.h"
 #include "setup_profile.h"
 
@@ -66,21 +65,7 @@ const char* WrittenRecord(size_t* size) {
   return gWritten;
 }
 
-namespace {
-
-// The folders made or found already: each is looked at once, not for every
-// file that goes into it (a look reads the folder above it under Wine). One
-// that vanishes meanwhile fails the writes into it, as it would anyway.
-NameSet gEnsured;
-NameSet gMade;  // of them, those this installation made
-
-}  // namespace
-
 bool EnsureFolderPathRecorded(const TextUnit* path, bool* madeNow) {
-  if (SeenBefore(&gEnsured, path)) {
-    if (madeNow != nullptr) *madeNow = HasName(&gMade, path);
-    return true;
-  }
   size_t existing = ExistingFolderUnits(path);
   bool exists = EnsureFolderPath(path);
   RecordCreatedFolders(path, existing);
@@ -88,9 +73,7 @@ bool EnsureFolderPathRecorded(const TextUnit* path, bool* madeNow) {
   // writes can be in it.
   size_t units = TextLength(path, kPathCopyUnits);
   if (units > 0 && (path[units - 1] == '\\' || path[units - 1] == '/')) --units;
-  const bool made = exists && existing < units;
-  if (made) SeenBefore(&gMade, path);
-  if (madeNow != nullptr) *madeNow = made;
+  if (madeNow != nullptr) *madeNow = exists && existing < units;
   return exists;
 }
 

@@ -7,10 +7,11 @@
 
 #include "earlier_removal.h"
 #include "file_system.h"
-#include "own_file_window.h"
 #include "install_recorder.h"
 #include "install_report.h"
 #include "integration.h"
+#include "name_set.h"
+#include "own_file_window.h"
 #include "payload_check.h"
 #include "payload_resource.h"
 #include "private_folder.h"
@@ -87,6 +88,22 @@ uint32_t WriteEntryData(const TextUnit* path, const PayloadEntry& entry, Payload
 }
 
 enum WriteOutcome { kWritten, kNotWritten, kStopped, kDamaged };
+
+// The entries' folders made or found already: each is looked at once, not
+// for every file that goes into it (under Wine a look reads the folder
+// above it). One that vanishes meanwhile fails the writes into it, as it
+// would anyway.
+NameSet gEntryFolders;
+NameSet gMadeFolders;  // of them, those this installation made
+
+void EnsureEntryFolder(const TextUnit* folder, bool* made) {
+  if (SeenBefore(&gEntryFolders, folder)) {
+    *made = HasName(&gMadeFolders, folder);
+    return;
+  }
+  EnsureFolderPathRecorded(folder, made);
+  if (*made) SeenBefore(&gMadeFolders, folder);
+}
 
 // Writes the entry, asking the host after each failure. `refused` is the
 // error that refused its target (0: none did). A file left for the next
@@ -192,7 +209,7 @@ void InstallEntry(const PayloadEntry& entry, PayloadWalk* walk, const TextUnit* 
   const uint32_t refused = ComposeEntryTarget(entry, systemDir, folder, path);
   const bool composed = refused == 0;
   bool inNewFolder = false;  // made by this installation: no earlier file in it
-  if (composed && folder[0] != 0) EnsureFolderPathRecorded(folder, &inNewFolder);
+  if (composed && folder[0] != 0) EnsureEntryFolder(folder, &inNewFolder);
 
   if (composed && IsRuntimeLibrary(entry) && CanBeRead(path)) {  // already on the system
     LogEvent(L"skipped, already present: ", path);

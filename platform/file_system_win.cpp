@@ -4,9 +4,9 @@
 #include <string.h>
 
 #include "file_system.h"
-#include "sha256.h"
 #include "random_win.h"
 #include "replace_steps.h"
+#include "sha256.h"
 
 namespace {
 

@@ -71,29 +71,51 @@ void PutDecimal(Out* out, uint64_t value) {
   }
 }
 
-bool IsLevelSeparator(TextUnit c) { return c == '\\'; }
-
-// An absolute path, drive or share, without "." or ".." levels, "/" or
-// empty levels: nothing an uninstaller could read relative to its folder.
-bool IsAbsolutePath(const TextUnit* p, size_t capacity) {
-  size_t n = TextLength(p, capacity);
-  size_t start;
-  if (n >= 3 && TextFoldAscii(p[0]) >= 'A' && TextFoldAscii(p[0]) <= 'Z' && p[1] == ':' &&
-      p[2] == '\\') {
-    start = 3;
-  } else if (n >= 3 && p[0] == '\\' && p[1] == '\\' && p[2] != '\\') {
-    start = 2;
-  } else {
-    return false;
+// A name the system takes for a device in any folder ("NUL", "com1.txt"):
+// its part before the first "." (trailing blanks dropped), without regard
+// to case.
+bool IsDeviceName(const TextUnit* level, size_t length) {
+  size_t base = 0;
+  while (base < length && level[base] != '.') ++base;
+  while (base > 0 && level[base - 1] == ' ') --base;
+  static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"};
+  for (const char* device : kDevices) {
+    size_t i = 0;
+    while (i < base && device[i] != 0 && TextFoldAscii(level[i]) == device[i]) ++i;
+    if (i == base && device[i] == 0) return true;
   }
-  if (start == n) return true;  // a drive's root
-  for (size_t i = start, level = start; i <= n; ++i) {
-    if (i < n && p[i] == '/') return false;
-    if (i < n && p[i] == ':' && start == 3) return false;  // a stream
-    if (i < n && !IsLevelSeparator(p[i])) continue;
+  if (base != 4) return false;
+  bool port = (TextFoldAscii(level[0]) == 'C' && TextFoldAscii(level[1]) == 'O' &&
+               TextFoldAscii(level[2]) == 'M') ||
+              (TextFoldAscii(level[0]) == 'L' && TextFoldAscii(level[1]) == 'P' &&
+               TextFoldAscii(level[2]) == 'T');
+  TextUnit d = level[3];
+  return port && ((d >= '0' && d <= '9') || d == 0xB9 || d == 0xB2 || d == 0xB3);
+}
+
+// A path on a drive, below its root: levels of plain names, none "." or
+// "..", none a device, none ending in "." or a blank (the system drops
+// those, so two spellings would name one file), no "/", no stream (":"),
+// no wildcard. Nothing that reaches beyond the drive's folders: no share
+// (\\server\share), no "\\?\" or "\\.\" form, which lead to devices and
+// other volumes.
+bool IsRecordablePath(const TextUnit* p, size_t capacity) {
+  size_t n = TextLength(p, capacity);
+  if (n < 4 || TextFoldAscii(p[0]) < 'A' || TextFoldAscii(p[0]) > 'Z' || p[1] != ':' ||
+      p[2] != '\\')
+    return false;
+  for (size_t i = 3, level = 3; i <= n; ++i) {
+    if (i < n) {
+      TextUnit c = p[i];
+      if (c == '/' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' ||
+          c == '|')
+        return false;
+      if (c != '\\') continue;
+    }
     size_t length = i - level;
     if (length == 0) return false;
-    if (p[level] == '.' && (length == 1 || (length == 2 && p[level + 1] == '.'))) return false;
+    if (p[i - 1] == '.' || p[i - 1] == ' ') return false;  // ".", "..", "a." and "a "
+    if (IsDeviceName(p + level, length)) return false;
     level = i + 1;
   }
   return true;
@@ -110,7 +132,7 @@ bool IsKeyPath(const TextUnit* p, size_t capacity) {
 
 bool PathFits(RecordKind kind, const TextUnit* path) {
   if (kind == kRecordKey || kind == kRecordValue) return IsKeyPath(path, kRecordPathUnits);
-  return IsAbsolutePath(path, kRecordPathUnits);
+  return IsRecordablePath(path, kRecordPathUnits);
 }
 
 // --- reading -------------------------------------------------------------
@@ -231,6 +253,25 @@ bool Matches(const TextUnit* a, const TextUnit* b) {
 }
 
 }  // namespace
+
+void FormatRecordDigest(const uint8_t (&digest)[kRecordDigestBytes],
+                        TextUnit (&text)[kRecordDigestTextUnits]) {
+  for (size_t i = 0; i < kRecordDigestBytes; ++i) {
+    text[2 * i] = static_cast<TextUnit>("0123456789abcdef"[digest[i] >> 4]);
+    text[2 * i + 1] = static_cast<TextUnit>("0123456789abcdef"[digest[i] & 0xF]);
+  }
+  text[2 * kRecordDigestBytes] = 0;
+}
+
+bool ParseRecordDigest(const TextUnit* text, uint8_t (&digest)[kRecordDigestBytes]) {
+  if (TextLength(text, kRecordDigestTextUnits) != 2 * kRecordDigestBytes) return false;
+  char hex[2 * kRecordDigestBytes];
+  for (size_t i = 0; i < 2 * kRecordDigestBytes; ++i) {
+    if (text[i] > 0x7F) return false;
+    hex[i] = static_cast<char>(text[i]);
+  }
+  return GetDigest(Field{hex, sizeof hex}, digest);
+}
 
 void NormalizeRecordPath(TextUnit* path, size_t capacity) {
   size_t n = TextLength(path, capacity);

@@ -15,9 +15,16 @@
 //   value   ROOT\PATH  NAME                  a value it wrote (NAME empty: the default value)
 //   end     N                                last line: N entries came before it
 //
-// PATH is absolute ("X:\..." or "\\server\share\..."), without "." or ".."
-// levels. SIZE is decimal without leading zeros. Anything else, a missing
-// end line or a count that does not match is a damaged record.
+// PATH is a path on a drive below its root ("X:\..."): plain names, none
+// "." or "..", none a device name ("NUL", "com1.txt"), none ending in "."
+// or a blank, no stream, no share and no "\\?\" or "\\.\" form. SIZE is
+// decimal without leading zeros. Anything else, a missing end line or a
+// count that does not match is a damaged record.
+//
+// The record lies in the installation folder; its SHA-256 lies where only
+// administrators write, in the product's uninstall entry (value
+// kRecordDigestValue, 64 lower-case hex digits): a record that does not
+// match it is not the one the setup program wrote.
 #pragma once
 
 #include <stddef.h>
@@ -36,6 +43,16 @@ constexpr size_t kRecordTextBytes = 1u << 20;
 constexpr size_t kRecordPathUnits = 320;  // a file path (260) or "HKLM\" and a key path (300)
 constexpr size_t kRecordNameUnits = 256;  // a registry value name
 constexpr size_t kRecordDigestBytes = 32;
+
+// The uninstall entry's value that holds the record's SHA-256.
+constexpr const TextUnit* kRecordDigestValue = T16("InstallRecordSha256");
+constexpr size_t kRecordDigestTextUnits = 2 * kRecordDigestBytes + 1;
+
+// The digest as the uninstall entry stores it: lower-case hex.
+void FormatRecordDigest(const uint8_t (&digest)[kRecordDigestBytes],
+                        TextUnit (&text)[kRecordDigestTextUnits]);
+// Reads it back; false for anything but 64 lower-case hex digits.
+bool ParseRecordDigest(const TextUnit* text, uint8_t (&digest)[kRecordDigestBytes]);
 
 enum RecordKind : int32_t {
   kRecordFolder,

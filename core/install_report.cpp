@@ -89,6 +89,8 @@ void ComposeReason(const FailureItem& item, TextUnit (&reason)[kReasonUnits]) {
       TextAppendCut(reason, kReasonUnits, T16("无法写入注册表，错误 "));
       TextAppendCut(reason, kReasonUnits, number);
       break;
+    case kFailSchemeTaken:
+      break;  // a sentence of its own: ComposeFailureLine
   }
 }
 
@@ -145,6 +147,10 @@ RuntimeOutcome InterpretRuntimeExitCode(uint32_t code) {
 }
 
 void ComposeFailureLine(const FailureItem& item, TextUnit* dest, size_t capacity) {
+  if (item.Reason == kFailSchemeTaken) {
+    TextFormatName(dest, capacity, T16("URL 协议 "), item.Name, T16(" 已被其他程序使用"));
+    return;
+  }
   TextUnit reason[kReasonUnits];
   ComposeReason(item, reason);
   TextUnit after[kReasonUnits + 1] = {T16('\uFF1A'), 0};  // full-width colon

@@ -18,6 +18,7 @@ enum FailureReason : int32_t {
   kFailRuntimeExit,      // it ended with a failure; Code: its exit code
   kFailLink,             // a shortcut was not written; Name: the link; Code: HRESULT or 0
   kFailRegistry,         // a registry key or value was not written; Name: the key; Code: error
+  kFailSchemeTaken,      // the URL scheme belongs to another program: left alone; Name: the scheme
 };
 
 constexpr size_t kReportItems = 5;        // items kept by name; later ones are only counted

@@ -6,6 +6,8 @@
 #include "earlier_installation.h"
 #include "install_recorder.h"
 #include "install_report.h"
+#include "integration.h"
+#include "record_digest.h"
 #include "record_removal.h"
 #include "setup_log.h"
 #include "setup_profile.h"
@@ -78,7 +80,7 @@ void RemoveOne(Removal* removal, const RecordEntry& entry) {
   if (Missing(entry.Path)) return;
   removal->KeptCount = 0;
   if (entry.Kind == kRecordLink)
-    DeleteOrKeep(removal, entry.Path);
+    RemoveRecordedLink(removal, entry);
   else
     RemoveRecordedFile(removal, entry, false);
   if (removal->KeptCount == 0)
@@ -169,6 +171,11 @@ void TakeEarlierInstallationElsewhere() {
   } else if ((gElsewhereSize = ReadRecordFile(gElsewhereRecord, gElsewhere, kRecordTextBytes)) == 0 ||
              !CheckRecord(gElsewhere, gElsewhereSize, &line)) {
     why = T16(": its record is damaged: nothing of it is removed");
+  } else if (TextUnit keyPath[kUninstallKeyUnits];
+             !UninstallEntryKey(keyPath) ||
+             !RecordMatchesStoredDigest(keyPath, gElsewhere, gElsewhereSize)) {
+    // Whoever may write into that folder could have put it there.
+    why = T16(": its record is not the one an installation wrote: nothing of it is removed");
   }
   if (why != nullptr) {
     LogEvent(T16("earlier installation in "), gElsewhereFolder, why);

@@ -14,6 +14,8 @@ enum InstallFolderVerdict {
   kFolderRoot,      // a drive or share itself
   kFolderTooLong,   // some install-folder target of the payload would not fit
   kFolderNoSpace,   // its volume has too little free space for the payload
+  kFolderSystem,    // the Windows folder or below it, or a network folder
+  kFolderUsersMayChange,  // it (or the folder it would be made in) lets standard users change it
 };
 
 struct FolderSpace {
@@ -39,10 +41,12 @@ InstallFolderVerdict AcceptInstallFolder(const TextUnit* typed,
                                          TextUnit (&folder)[kInstallDirUnits], FolderSpace* space);
 
 // Makes gInstallState.InstallDir ready for the worker, in the wizard and
-// silently alike: every missing folder along it made (the installation
-// folder itself with its own access list, EnsureInstallFolder) and
-// recorded, so the uninstaller removes them again; an earlier installation
-// in another folder taken to go once this one is whole. An existing folder
-// is never cleared. Returns how many units of it existed before: what is kept
-// when nothing was installed (RemoveEmptyFolders).
-size_t PrepareInstallFolder();
+// silently alike: every missing folder along it made with the installation
+// folder's access list (EnsureInstallFolder) and recorded, so the
+// uninstaller removes them again; an earlier installation in another
+// folder taken to go once this one is whole. An existing folder is never
+// cleared. `existing` gets how many units of it existed before: what is
+// kept when nothing was installed (RemoveEmptyFolders). False, and the log
+// says so, when it cannot be made (a level that was missing turned up made
+// by someone else included).
+bool PrepareInstallFolder(size_t* existing);

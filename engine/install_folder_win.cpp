@@ -4,12 +4,14 @@
 
 #include "earlier_installation.h"
 #include "earlier_removal.h"
+#include "folder_rights.h"
 #include "file_system.h"
 #include "install_choices.h"
 #include "install_folder.h"
 #include "install_recorder.h"
 #include "payload_resource.h"
 #include "protected_folder.h"
+#include "setup_log.h"
 #include "setup_profile.h"
 #include "target_path.h"
 
@@ -49,6 +51,34 @@ uint64_t NeededOnVolumeOf(const wchar_t* folder, const PayloadSummary* payload) 
   return needed;
 }
 
+// `folder` is `base` or lies below it, compared as the file system
+// compares names.
+bool WithinFolder(const wchar_t* folder, const wchar_t* base) {
+  size_t n = TextLength(base, MAX_PATH);
+  while (n > 0 && base[n - 1] == L'\\') --n;
+  return n > 0 && TextLength(folder, MAX_PATH) >= n &&
+         CompareStringOrdinal(folder, static_cast<int>(n), base, static_cast<int>(n), TRUE) ==
+             CSTR_EQUAL &&
+         (folder[n] == 0 || folder[n] == L'\\');
+}
+
+// The Windows folder and what is below it: the system's files, which no
+// product's own belong among. `existing` is the part of the folder that
+// exists, its short names spelt out as well.
+bool InWindowsFolder(const wchar_t* folder, const wchar_t* existing) {
+  wchar_t windows[MAX_PATH], longer[MAX_PATH];
+  UINT n = GetSystemWindowsDirectoryW(windows, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return false;
+  DWORD m = existing[0] != 0 ? GetLongPathNameW(existing, longer, MAX_PATH) : 0;
+  return WithinFolder(folder, windows) || (m > 0 && m < MAX_PATH && WithinFolder(longer, windows));
+}
+
+// A share, or a drive that stands for one: whoever serves it decides who
+// may change what is installed there.
+bool OnNetwork(const wchar_t* root) {
+  return root[0] == L'\\' || GetDriveTypeW(root) == DRIVE_REMOTE;
+}
+
 }  // namespace
 
 InstallFolderVerdict CheckInstallFolder(const TextUnit* installDir, const PayloadSummary* payload,
@@ -61,8 +91,10 @@ InstallFolderVerdict CheckInstallFolder(const TextUnit* installDir, const Payloa
 
   wchar_t kept = probe[rootLength];
   probe[rootLength] = 0;
-  bool rootUsable = RootIsUsable(probe);
+  bool network = OnNetwork(probe);
+  bool rootUsable = !network && RootIsUsable(probe);
   probe[rootLength] = kept;
+  if (network) return kFolderSystem;
   if (!rootUsable) return kFolderInvalid;
   if (IsInstallDirRoot(probe)) return kFolderRoot;
 
@@ -78,6 +110,18 @@ InstallFolderVerdict CheckInstallFolder(const TextUnit* installDir, const Payloa
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return kFolderInvalid;
     existing = i + 1;
   }
+
+  // The deepest folder that exists, without its "\" (a root keeps its own).
+  wchar_t deepest[kInstallDirUnits];
+  TextCopy(deepest, probe);
+  deepest[existing > rootLength ? existing - 1 : existing] = 0;
+  if (InWindowsFolder(probe, deepest)) return kFolderSystem;
+  // Files an elevated setup writes, and the uninstaller it registers, go
+  // where no standard user can rename, replace or add to them: into a
+  // folder that grants them nothing of that, or a new one made with the
+  // setup's own list in a folder where they cannot remove it.
+  if (FolderUsersMayChange(deepest, existing >= n ? kFolderUsedAsIs : kFolderParentOfNew))
+    return kFolderUsersMayChange;
 
   if (!InstallDirTargetsFit(payload, installDir)) return kFolderTooLong;
 
@@ -112,12 +156,16 @@ InstallFolderVerdict AcceptInstallFolder(const TextUnit* typed,
   return CheckInstallFolder(folder, CheckedPayloadSummary(), space);
 }
 
-size_t PrepareInstallFolder() {
+bool PrepareInstallFolder(size_t* existing) {
   const TextUnit* dir = gInstallState.InstallDir;
-  const size_t existing = ExistingFolderUnits(dir);
-  EnsureInstallFolder(dir);
-  RecordCreatedFolders(dir, existing);
+  *existing = ExistingFolderUnits(dir);
+  bool made = EnsureInstallFolder(dir);
+  RecordCreatedFolders(dir, *existing);
+  if (!made) {
+    LogEvent(L"the installation folder could not be made: ", dir);
+    return false;
+  }
   // An earlier installation in another folder goes once this one is whole.
   TakeEarlierInstallationElsewhere();
-  return existing;
+  return true;
 }

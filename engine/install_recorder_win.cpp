@@ -4,6 +4,8 @@
 #include "earlier_removal.h"
 #include "file_system.h"
 #include "install_report.h"
+#include "integration.h"
+#include "record_digest.h"
 #include "setup_log.h"
 #include "setup_profile.h"
 
@@ -149,11 +151,17 @@ void WriteInstallRecord() {
   const char* bytes = gCurrent;
   size_t size = gRecord.Used;
   // An upgrade keeps what the earlier installation made; an earlier record
-  // that is damaged cannot be merged and is replaced.
+  // that is damaged cannot be merged and is replaced. So is one the setup
+  // did not write (its digest is not the one the uninstall entry holds):
+  // anyone who may write into the folder could have put it there.
+  TextUnit keyPath[kUninstallKeyUnits];
+  const bool haveKey = UninstallEntryKey(keyPath);
   size_t earlier = ReadRecordFile(path, gEarlier, kRecordTextBytes);
   RecordText merged;
-  if (earlier > 0 && BeginRecord(&merged, gMerged, kRecordTextBytes) &&
-      MergeRecords(gEarlier, earlier, gCurrent, gRecord.Used, &merged)) {
+  if (earlier > 0 && !(haveKey && RecordMatchesStoredDigest(keyPath, gEarlier, earlier))) {
+    LogEvent(L"earlier record not merged: it is not the one an installation wrote: ", path);
+  } else if (earlier > 0 && BeginRecord(&merged, gMerged, kRecordTextBytes) &&
+             MergeRecords(gEarlier, earlier, gCurrent, gRecord.Used, &merged)) {
     bytes = gMerged;
     size = merged.Used;
     // What the earlier version had here and this one no longer carries goes
@@ -177,4 +185,10 @@ void WriteInstallRecord() {
   }
   gWritten = bytes;
   gWrittenSize = size;
+  // Where only administrators write; without it the uninstaller removes
+  // nothing. No uninstall entry (an installation stopped early): none.
+  uint32_t stored = haveKey ? StoreRecordDigest(keyPath, bytes, size) : ERROR_FILE_NOT_FOUND;
+  LogEventNumber(L"record digest stored: result ", nullptr, nullptr, stored);
+  if (stored != 0 && stored != ERROR_FILE_NOT_FOUND)
+    RecordFailure(&gInstallReport, keyPath, kFailRegistry, stored);
 }

@@ -4,6 +4,7 @@
 
 #include <ole2.h>
 #include <shellapi.h>
+#include <string.h>
 
 #include "earlier_removal.h"
 #include "file_system.h"
@@ -21,6 +22,7 @@
 #include "self_registration.h"
 #include "setup_log.h"
 #include "setup_profile.h"
+#include "sha256.h"
 #include "shell_launch.h"
 #include "target_path.h"
 
@@ -75,16 +77,31 @@ bool gAtRestartAtOnce;
 
 // The entry's data, from its first byte, streamed into the temporary file
 // as it is decoded (or, stored, a window at a time), hashed on the way; a
-// file in place with the same bytes is left as it is.
+// file in place with the same bytes is left as it is. Location-0 entries
+// are written into the private folder, held there until the setup ends,
+// and hashed through the handle that holds them.
 uint32_t WriteEntryData(const TextUnit* path, const PayloadEntry& entry, PayloadWalk* walk,
                         uint8_t (&sha256)[kRecordDigestBytes], bool* unchanged,
                         ReplacedAtRestart* atRestart, bool inNewFolder) {
   *unchanged = false;
   if (atRestart != nullptr) atRestart->Pending = false;
   if (!RewindEntryData(walk)) return ERROR_INVALID_DATA;
+  const FileContents contents = {NextEntryPiece, walk};
+  if (entry.Location == LOC_RUN) {
+    uint32_t error = 0;
+    PrivateFolder* run = PrivateRunFolder(&error);
+    if (run == nullptr) return error;
+    if ((error = WritePrivateFile(run, entry.FileName, contents, entry.DataSize)) != 0) return error;
+    uint64_t size = 0;
+    if (!ComputeOpenFileSha256(run->Files[run->FileCount - 1].Held, sha256, &size) ||
+        size != entry.DataSize)
+      return ERROR_INVALID_DATA;
+    return walk->Sha256 != nullptr && memcmp(sha256, walk->Sha256, kRecordDigestBytes) != 0 ? ERROR_CRC
+                                                                                           : 0;
+  }
   // Packed, the index holds what the bytes must hash to.
-  return InstallFileFrom(path, FileContents{NextEntryPiece, walk}, entry.DataSize, walk->Sha256,
-                         sha256, unchanged, atRestart, inNewFolder);
+  return InstallFileFrom(path, contents, entry.DataSize, walk->Sha256, sha256, unchanged, atRestart,
+                         inNewFolder);
 }
 
 enum WriteOutcome { kWritten, kNotWritten, kStopped, kDamaged };
@@ -162,9 +179,10 @@ uint32_t ComposeEntryTarget(const PayloadEntry& entry, const TextUnit* systemDir
                             TextUnit (&path)[kTargetPathUnits]) {
   if (entry.Location == LOC_RUN) {
     uint32_t error = 0;
-    const TextUnit* run = PrivateRunFolder(&error);
+    const PrivateFolder* run = PrivateRunFolder(&error);
     if (run == nullptr) return error;
-    if (!TextCopy(folder, run) || !TextCopy(path, run) || !TextAppend(path, entry.FileName))
+    if (!TextCopy(folder, run->Path) || !TextCopy(path, run->Path) ||
+        !TextAppend(path, entry.FileName))
       return ERROR_FILENAME_EXCED_RANGE;
   } else if (!ComposeTargetFolder(entry, gInstallState.InstallDir, systemDir, folder) ||
              !ComposeTargetPath(entry, gInstallState.InstallDir, systemDir, path)) {
@@ -209,14 +227,16 @@ void InstallEntry(const PayloadEntry& entry, PayloadWalk* walk, const TextUnit* 
   const uint32_t refused = ComposeEntryTarget(entry, systemDir, folder, path);
   const bool composed = refused == 0;
   bool inNewFolder = false;  // made by this installation: no earlier file in it
-  if (composed && folder[0] != 0) EnsureEntryFolder(folder, &inNewFolder);
+  // The private folder is made whole, and nothing in it is listed.
+  const bool own = entry.Location != LOC_RUN;
+  if (composed && own && folder[0] != 0) EnsureEntryFolder(folder, &inNewFolder);
 
   if (composed && IsRuntimeLibrary(entry) && CanBeRead(path)) {  // already on the system
     LogEvent(L"skipped, already present: ", path);
     return;
   }
   *attempted = true;
-  if (composed) RemoveStaleTemporaries(folder);
+  if (composed && own) RemoveStaleTemporaries(folder);
 
   ReplacedAtRestart atRestart = {false, {}};
   const WriteOutcome written =

@@ -3,8 +3,10 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include "earlier_installation.h"
 #include "file_system.h"
 #include "install_choices.h"
+#include "install_record.h"
 #include "install_recorder.h"
 #include "install_report.h"
 #include "integration.h"
@@ -74,6 +76,51 @@ bool ComposeLinkPath(TextUnit (&linkPath)[kLinkPathUnits], const TextUnit* folde
   return JoinWhole(linkPath, kLinkPathUnits, folder, L"\\", linkName, L".lnk");
 }
 
+// Whether `command` (an open command) starts `program`: its first
+// argument, quoted or not, is that path, compared as the file system
+// compares names.
+bool CommandStarts(const TextUnit* command, const TextUnit* program) {
+  TextUnit first[kOpenCommandUnits] = {};
+  const TextUnit* p = command;
+  while (*p == L' ') ++p;
+  const TextUnit end = *p == L'"' ? L'"' : L' ';
+  if (*p == L'"') ++p;
+  size_t n = 0;
+  for (; p[n] != 0 && p[n] != end; ++n)
+    if (n + 1 >= kOpenCommandUnits) return false;
+  for (size_t i = 0; i < n; ++i) first[i] = p[i];
+  TextUnit expected[kOpenCommandUnits];
+  if (!TextCopy(expected, program)) return false;
+  NormalizeRecordPath(first, kOpenCommandUnits);
+  NormalizeRecordPath(expected, kOpenCommandUnits);
+  return CompareStringOrdinal(first, -1, expected, -1, TRUE) == CSTR_EQUAL;
+}
+
+// The scheme's key is the product's to write: there is none yet, it has
+// no open command, or that command starts the product's main program, here
+// or where the earlier installation put it. Another program's handler is
+// left alone: taking it over would also have the uninstaller delete it.
+bool SchemeIsOurs(const TextUnit* classKey, const TextUnit* mainProgram) {
+  HKEY key;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, classKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return true;
+  TextUnit command[kOpenCommandUnits] = {};
+  DWORD type = 0, bytes = sizeof command - sizeof(TextUnit);
+  LSTATUS status = RegGetValueW(key, L"Shell\\open\\command", nullptr,
+                                RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, &type, command,
+                                &bytes);
+  RegCloseKey(key);
+  // No command names another program; one that cannot be read may.
+  if (status == ERROR_FILE_NOT_FOUND) return true;
+  if (status != ERROR_SUCCESS) return false;
+  EarlierInstallation earlier;
+  ReadEarlierInstallation(&earlier);
+  TextUnit earlierProgram[kProgramPathUnits];
+  return (mainProgram[0] != 0 && CommandStarts(command, mainProgram)) ||
+         (earlier.HasFolder && TextCopy(earlierProgram, earlier.InstallDir) &&
+          TextAppend(earlierProgram, gSetupProfile.MainProgramFile) &&
+          CommandStarts(command, earlierProgram));
+}
+
 void RegisterUrlScheme(const TextUnit* mainProgram, bool haveMainProgram) {
   const SetupProfile& p = gSetupProfile;
   if (p.UrlScheme[0] == 0) return;  // the product registers none
@@ -83,7 +130,13 @@ void RegisterUrlScheme(const TextUnit* mainProgram, bool haveMainProgram) {
   bool haveCommand = haveMainProgram &&
                      JoinWhole(openCommand, kOpenCommandUnits, L"\"", mainProgram, L"\" \"%l\"");
 
-  if (JoinWhole(classKey, kUninstallKeyUnits, L"Software\\Classes\\", p.UrlScheme)) {
+  if (!JoinWhole(classKey, kUninstallKeyUnits, L"Software\\Classes\\", p.UrlScheme)) return;
+  if (!SchemeIsOurs(classKey, mainProgram)) {
+    LogEvent(L"URL scheme ", p.UrlScheme, L": belongs to another program, left alone");
+    RecordFailure(&gInstallReport, p.UrlScheme, kFailSchemeTaken, 0);
+    return;
+  }
+  {
     if (MachineKey key = OpenMachineKey(classKey); key.Key != nullptr) {
       SetString(key, nullptr, p.UrlScheme);
       if (haveCommand) SetString(key, L"URL Protocol", openCommand);

@@ -57,6 +57,18 @@ struct ReplacedAtRestart {
   TextUnit Temporary[kPathCopyUnits];
 };
 
+// Bytes in memory, handed out as one piece (the struct is used up).
+struct InMemory {
+  const void* Data;
+  uint32_t Size;
+};
+FileContents ContentsInMemory(InMemory* bytes);
+
+// Writes the `size` bytes of `contents` through the open file handle
+// `file`. 0, or the error: a short write is a full disk, contents that end
+// early or give out ERROR_INVALID_DATA.
+uint32_t WriteContents(void* file, const FileContents& contents, uint32_t size);
+
 // ReplaceFileSafely with the `size` bytes taken from `contents` as they
 // are written into the temporary file; contents that end early or give out
 // fail the write with ERROR_INVALID_DATA, leaving no trace either. With

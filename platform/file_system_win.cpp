@@ -158,25 +158,25 @@ ReplacingFlush gReplacingFlush = FlushFileBuffers;
 
 namespace {
 
-// Bytes in memory, handed out as one piece.
-struct InMemory {
-  const void* data;
-  uint32_t size;
-};
-
 bool NextInMemory(void* context, const void** piece, uint32_t* size) {
   InMemory* left = static_cast<InMemory*>(context);
-  *piece = left->data;
-  *size = left->size;
-  left->size = 0;
+  *piece = left->Data;
+  *size = left->Size;
+  left->Size = 0;
   return *size != 0;
 }
 
 }  // namespace
 
+uint32_t WriteContents(void* file, const FileContents& contents, uint32_t size) {
+  return WriteWhole(static_cast<HANDLE>(file), contents, size, nullptr);
+}
+
+FileContents ContentsInMemory(InMemory* bytes) { return FileContents{NextInMemory, bytes}; }
+
 uint32_t ReplaceFileSafely(const TextUnit* target, const void* data, uint32_t size) {
   InMemory whole = {data, size};
-  return ReplaceFileFrom(target, FileContents{NextInMemory, &whole}, size);
+  return ReplaceFileFrom(target, ContentsInMemory(&whole), size);
 }
 
 namespace {

@@ -19,10 +19,12 @@ extern const TextUnit kInstallFolderSddl[];
 // (ERROR_ALREADY_EXISTS for anything already there under that name).
 uint32_t CreateProtectedFolder(const TextUnit* path, const TextUnit* sddl);
 
-// The installation folder: every missing folder along `installDir` made as
-// EnsureFolderPath makes it, the installation folder itself, when it is
-// missing, with kInstallFolderSddl. A folder that exists is left as it is.
-// True when the folder exists at the end.
+// The installation folder (a drive path, as NormalizeInstallDir takes it):
+// every missing folder along `installDir` made with kInstallFolderSddl, so
+// that the shallowest one made, which all below it inherit from, is no
+// standard user's to rename or replace. A folder that exists is left as it
+// is. True when the folder exists at the end; false also when a level
+// that was missing turns up made by someone else.
 bool EnsureInstallFolder(const TextUnit* installDir);
 
 // The creation CreateProtectedFolder makes (CreateDirectoryW); tests put

@@ -33,19 +33,26 @@ uint32_t CreateProtectedFolder(const TextUnit* path, const TextUnit* sddl) {
 }
 
 bool EnsureInstallFolder(const TextUnit* installDir) {
-  if (FolderExists(installDir)) return true;
   TextUnit folder[kPathCopyUnits];
   if (!TextCopy(folder, installDir)) return false;
   size_t n = TextLength(folder, kPathCopyUnits);
   while (n > 0 && folder[n - 1] == L'\\') folder[--n] = 0;
-  size_t parent = n;
-  while (parent > 0 && folder[parent - 1] != L'\\') --parent;
-  if (parent == 0) return false;  // not a path NormalizeInstallDir took
-  TextUnit kept = folder[parent];
-  folder[parent] = 0;
-  EnsureFolderPath(folder);  // the parents, as any other folder is made
-  folder[parent] = kept;
-  if (CreateProtectedFolder(folder, kInstallFolderSddl) == 0)
-    SetFileAttributesW(folder, FILE_ATTRIBUTE_NORMAL);
+  if (n < 4 || folder[1] != L':' || folder[2] != L'\\') return false;  // not a path NormalizeInstallDir took
+  // Level by level below the drive's root: those that exist are passed
+  // over; from the first one missing on, each is made here, with the list.
+  // A level that turns up made meanwhile is someone else's: refused.
+  bool making = false;
+  for (size_t i = 4; i <= n; ++i) {
+    if (i < n && folder[i] != L'\\') continue;
+    if (folder[i - 1] == L'\\') continue;  // a doubled separator
+    TextUnit kept = folder[i];
+    folder[i] = 0;
+    if (making || !FolderExists(folder)) {
+      making = true;
+      if (CreateProtectedFolder(folder, kInstallFolderSddl) != 0) return false;
+      SetFileAttributesW(folder, FILE_ATTRIBUTE_NORMAL);
+    }
+    folder[i] = kept;
+  }
   return FolderExists(folder);
 }

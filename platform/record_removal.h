@@ -5,6 +5,7 @@
 #pragma once
 
 #include "install_record.h"
+#include "owned_places.h"
 
 constexpr size_t kKeptItems = 6;  // kept by name; later ones only counted
 
@@ -23,8 +24,11 @@ struct KeptItem {
 };
 
 struct Removal {
-  const char* Record;  // a sound record (CheckRecord)
+  const char* Record;  // a sound record (CheckRecord) that matches its digest
   size_t RecordSize;
+  // Nothing outside them is touched, whatever the record says (null: the
+  // caller confines what it passes in itself).
+  const OwnedPlaces* Places;
   const TextUnit* Uninstaller;  // the program the user started: removed last, by RemoveLast (null: none)
   KeptItem Kept[kKeptItems];
   int32_t KeptCount;
@@ -33,8 +37,10 @@ struct Removal {
 
 // Removes what the record lists but the uninstaller itself and the
 // folders: links, registry values and created keys, registered libraries
-// (after their DllUnregisterServer) and files that still match the record.
-// Shared files are never touched.
+// (after their DllUnregisterServer) and files that still match the record,
+// as far as they lie in Places. Shared files are never touched. Each file
+// is opened in place (no link followed, its final path the recorded one),
+// checked and deleted by that handle.
 void RemoveRecorded(Removal* removal);
 
 // The record's file `entry`: nothing where it is gone already, kept
@@ -42,6 +48,11 @@ void RemoveRecorded(Removal* removal);
 // (or left to the next restart while in use), after its DllUnregisterServer
 // when `unregister` and the record lists it as registered.
 void RemoveRecordedFile(Removal* removal, const RecordEntry& entry, bool unregister);
+
+// The record's link `entry`, as RemoveRecordedFile removes a file: only a
+// single-named regular file that starts like a shell link (kept as
+// kKeptChanged otherwise).
+void RemoveRecordedLink(Removal* removal, const RecordEntry& entry);
 
 // The record's folders, from its `from`-th entry on, that are empty:
 // deeper ones first, pass by pass, whatever order the record lists them

@@ -1,8 +1,10 @@
-// Removal of what an installation record lists.
+// Removal of what an installation record lists, as far as the product owns
+// it: each file and link opened in place, checked, deleted by that handle.
 #include <windows.h>
 
 #include "record_removal.h"
 
+#include "file_in_place.h"
 #include "file_system.h"
 #include "setup_log.h"
 #include "sha256.h"
@@ -19,28 +21,101 @@ bool SamePath(const TextUnit* a, const TextUnit* b) {
   return CompareStringOrdinal(a, -1, b, -1, TRUE) == CSTR_EQUAL;
 }
 
-// Calls `each(entry)` for every entry of the (sound) record.
+bool Owned(const Removal& removal, const RecordEntry& entry) {
+  return removal.Places == nullptr || IsOwned(*removal.Places, entry);
+}
+
+// Calls `each(entry, index)` for every entry of the (sound) record that
+// names something of the product's own, `index` counting every entry:
+// whatever else a record says is passed over, untouched.
 template <typename F>
-void ForEachEntry(const Removal& removal, F each) {
+void ForEachIndexed(const Removal& removal, F each) {
   RecordReader reader;
   RecordEntry entry;
   if (!OpenRecord(removal.Record, removal.RecordSize, &reader)) return;
-  while (NextRecordEntry(&reader, &entry)) each(entry);
+  for (int32_t index = 0; NextRecordEntry(&reader, &entry); ++index)
+    if (Owned(removal, entry)) each(entry, index);
 }
 
-// The file is there and holds what was recorded for it.
-bool FileMatches(const RecordEntry& entry) {
+template <typename F>
+void ForEachEntry(const Removal& removal, F each) {
+  ForEachIndexed(removal, [&](const RecordEntry& e, int32_t) { each(e); });
+}
+
+bool Absent(uint32_t error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+bool Missing(const TextUnit* path) {
+  return GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES && Absent(GetLastError());
+}
+
+// The file opened in place to be checked and deleted: read and deleted by
+// this handle, never written by anyone else meanwhile.
+HANDLE OpenToDelete(const TextUnit* path, bool oneName, uint32_t* error) {
+  return OpenInPlace(path, GENERIC_READ | DELETE | FILE_WRITE_ATTRIBUTES,
+                     FILE_SHARE_READ | FILE_SHARE_DELETE, false, oneName, error);
+}
+
+// The open file holds what was recorded for it.
+bool FileMatches(HANDLE file, const RecordEntry& entry) {
   uint8_t digest[kSha256Bytes];
   uint64_t size = 0;
-  if (!ComputeFileSha256(entry.Path, digest, &size) || size != entry.Size) return false;
+  if (!ComputeOpenFileSha256(file, digest, &size) || size != entry.Size) return false;
   for (uint32_t i = 0; i < kSha256Bytes; ++i)
     if (digest[i] != entry.Sha256[i]) return false;
   return true;
 }
 
-bool Missing(const TextUnit* path) {
-  return GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES &&
-         (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND);
+// The file at `path`, checked in place, holds what was recorded for it.
+bool FileMatches(const RecordEntry& entry) {
+  uint32_t error = 0;
+  HANDLE file = OpenToDelete(entry.Path, false, &error);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bool matches = FileMatches(file, entry);
+  CloseHandle(file);
+  return matches;
+}
+
+// Deletes the open file at `path`; when it is in use, leaves it to the
+// next restart. What remains is kept, with its reason.
+void DeleteHeld(Removal* removal, HANDLE file, const TextUnit* path) {
+  bool deleted = DeleteByHandle(file);
+  DWORD error = GetLastError();
+  CloseHandle(file);
+  if (deleted) {
+    LogEvent(L"removed ", path);
+    return;
+  }
+  if ((error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED) &&
+      MoveFileExW(path, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) {
+    Keep(removal, path, kKeptInUse);
+    return;
+  }
+  Keep(removal, path, kKeptNotDeleted);
+}
+
+// A shell link file begins with its header's size (76) and the link
+// class's id.
+bool StartsLikeShellLink(HANDLE file) {
+  static const uint8_t kStart[20] = {0x4C, 0, 0, 0, 0x01, 0x14, 0x02, 0, 0, 0,
+                                     0,    0, 0xC0, 0, 0, 0,    0,    0, 0, 0x46};
+  uint8_t start[sizeof kStart];
+  DWORD read = 0;
+  if (!ReadFile(file, start, sizeof start, &read, nullptr) || read != sizeof start) return false;
+  for (size_t i = 0; i < sizeof kStart; ++i)
+    if (start[i] != kStart[i]) return false;
+  return true;
+}
+
+// An empty folder, by handle; false when it is not empty or not there.
+bool RemoveEmptyFolder(const TextUnit* path) {
+  uint32_t error = 0;
+  HANDLE folder = OpenInPlace(path, DELETE | FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, true, false,
+                              &error);
+  if (folder == INVALID_HANDLE_VALUE) return false;
+  bool removed = DeleteByHandle(folder);
+  CloseHandle(folder);
+  return removed;
 }
 
 // "HKLM\..." or "HKCU\...": the root and the path below it.
@@ -138,17 +213,41 @@ bool Registered(const Removal& removal, const TextUnit* path) {
 }  // namespace
 
 void RemoveRecordedFile(Removal* removal, const RecordEntry& entry, bool unregister) {
+  if (!Owned(*removal, entry)) return;
   if (removal->Uninstaller != nullptr && SamePath(entry.Path, removal->Uninstaller)) {
     removal->UninstallerMatches = FileMatches(entry);  // RemoveLast's
     return;
   }
-  if (Missing(entry.Path)) return;  // gone already: nothing to do
-  if (!FileMatches(entry)) {
+  uint32_t error = 0;
+  HANDLE file = OpenToDelete(entry.Path, false, &error);
+  if (file == INVALID_HANDLE_VALUE) {
+    if (!Absent(error)) Keep(removal, entry.Path, kKeptNotDeleted);  // gone already: nothing to do
+    return;
+  }
+  if (!FileMatches(file, entry)) {
+    CloseHandle(file);
     Keep(removal, entry.Path, kKeptChanged);
     return;
   }
+  // Loaded while it is held: what runs is the file just checked.
   if (unregister && Registered(*removal, entry.Path)) Unregister(entry.Path);
-  DeleteOrKeep(removal, entry.Path);
+  DeleteHeld(removal, file, entry.Path);
+}
+
+void RemoveRecordedLink(Removal* removal, const RecordEntry& entry) {
+  if (!Owned(*removal, entry)) return;
+  uint32_t error = 0;
+  HANDLE file = OpenToDelete(entry.Path, true, &error);
+  if (file == INVALID_HANDLE_VALUE) {
+    if (!Absent(error)) Keep(removal, entry.Path, kKeptNotDeleted);
+    return;
+  }
+  if (!StartsLikeShellLink(file)) {
+    CloseHandle(file);
+    Keep(removal, entry.Path, kKeptChanged);
+    return;
+  }
+  DeleteHeld(removal, file, entry.Path);
 }
 
 const TextUnit* KeptReasonText(KeptReason reason) {
@@ -168,17 +267,14 @@ void Keep(Removal* removal, const TextUnit* path, KeptReason reason) {
 }
 
 void DeleteOrKeep(Removal* removal, const TextUnit* path) {
-  switch (DeleteNowOrAtRestart(path, false, 1)) {
-    case kDeletedNow:
-      LogEvent(L"removed ", path);
-      return;
-    case kDeletedAtRestart:
-      Keep(removal, path, kKeptInUse);
-      return;
-    case kNotDeleted:
-      Keep(removal, path, kKeptNotDeleted);
-      return;
-  }
+  uint32_t error = 0;
+  HANDLE file = OpenInPlace(path, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, false, false,
+                            &error);
+  if (file != INVALID_HANDLE_VALUE)
+    DeleteHeld(removal, file, path);
+  else if (!Absent(error))
+    Keep(removal, path, kKeptNotDeleted);
 }
 
 // One look ahead for the registered libraries, then one walk in the
@@ -189,7 +285,7 @@ void RemoveRecorded(Removal* removal) {
   ForEachEntry(*removal, [&](const RecordEntry& e) {
     switch (e.Kind) {
       case kRecordLink:
-        if (!Missing(e.Path)) DeleteOrKeep(removal, e.Path);
+        RemoveRecordedLink(removal, e);
         break;
       case kRecordValue:
         RemoveValue(removal, e);
@@ -214,10 +310,9 @@ void RemoveEmptyRecordedFolders(Removal* removal, int32_t from, FolderMayGo mayG
                                 void* context) {
   for (bool removed = true; removed;) {
     removed = false;
-    int32_t index = 0;
-    ForEachEntry(*removal, [&](const RecordEntry& e) {
-      if (index++ >= from && e.Kind == kRecordFolder &&
-          (mayGo == nullptr || mayGo(e.Path, context)) && RemoveDirectoryW(e.Path))
+    ForEachIndexed(*removal, [&](const RecordEntry& e, int32_t index) {
+      if (index >= from && e.Kind == kRecordFolder &&
+          (mayGo == nullptr || mayGo(e.Path, context)) && RemoveEmptyFolder(e.Path))
         removed = true;
     });
   }
@@ -252,8 +347,16 @@ void RemoveLast(Removal* removal, bool removeUninstaller) {
   // longer: its file is tried again before it is left to the restart.
   if (removeUninstaller) {
     for (int attempt = 0; attempt < kUninstallerDeleteAttempts; ++attempt) {
-      SetFileAttributesW(removal->Uninstaller, FILE_ATTRIBUTE_NORMAL);
-      if (DeleteFileW(removal->Uninstaller) || Missing(removal->Uninstaller)) break;
+      uint32_t error = 0;
+      HANDLE file = OpenInPlace(removal->Uninstaller, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, false, false,
+                                &error);
+      if (file == INVALID_HANDLE_VALUE && (Absent(error) || error == kNotInPlaceError)) break;
+      if (file != INVALID_HANDLE_VALUE) {
+        bool deleted = DeleteByHandle(file);
+        CloseHandle(file);
+        if (deleted) break;
+      }
       Sleep(kUninstallerDeletePauseMs);
     }
     DeleteOrKeep(removal, removal->Uninstaller);

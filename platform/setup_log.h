@@ -10,7 +10,8 @@
 // Creates the log at `path`, replacing a file of that name, or with
 // `append` adds to the end of it (a second process of one run, the
 // uninstaller's copy). False when it cannot be opened (nothing is logged
-// then).
+// then), and when the name is a link, leads through one, or names a file
+// that has another name too.
 bool OpenSetupLog(const TextUnit* path, bool append = false);
 
 // Closes the log, so another process of the run may append to it.

@@ -1,6 +1,7 @@
 // The setup log's file.
 #include <windows.h>
 
+#include "file_in_place.h"
 #include "log_line.h"
 #include "setup_log.h"
 
@@ -37,10 +38,13 @@ void JoinCut(TextUnit (&text)[kLogTextUnits], const TextUnit* a, const TextUnit*
 
 bool OpenSetupLog(const TextUnit* path, bool append) {
   if (path[0] == 0 || gLog != INVALID_HANDLE_VALUE) return false;
-  HANDLE file = CreateFileW(path, append ? FILE_APPEND_DATA : GENERIC_WRITE, FILE_SHARE_READ,
-                            nullptr, append ? OPEN_EXISTING : CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Whoever may put a link or a second name at the log's name would have
+  // the elevated program overwrite its target: neither is followed.
+  uint32_t error;
+  HANDLE file = append ? OpenInPlace(path, FILE_APPEND_DATA, FILE_SHARE_READ, false, true, &error)
+                       : OpenOrCreateInPlace(path, GENERIC_WRITE, FILE_SHARE_READ, true, &error);
   if (file == INVALID_HANDLE_VALUE) return false;
+  if (!append) SetEndOfFile(file);  // a file of that name is replaced
   static bool lockMade;
   if (!lockMade) InitializeCriticalSection(&gLogLock);
   lockMade = true;

@@ -47,3 +47,7 @@ bool ComputeSha256(const uint8_t* bytes, uint32_t size, uint8_t digest[kSha256By
 // SHA-256 of the file at `path`, read through a mapping of it, and its
 // size. False when it cannot be opened or read, or is 4 GiB or larger.
 bool ComputeFileSha256(const wchar_t* path, uint8_t digest[kSha256Bytes], uint64_t* size);
+
+// The same for a file open for reading (`file`, a HANDLE): what is hashed
+// is the file that handle holds, whatever its name leads to meanwhile.
+bool ComputeOpenFileSha256(void* file, uint8_t digest[kSha256Bytes], uint64_t* size);

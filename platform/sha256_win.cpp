@@ -166,6 +166,12 @@ bool ComputeFileSha256(const wchar_t* path, uint8_t digest[kSha256Bytes], uint64
   HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
+  bool ok = ComputeOpenFileSha256(file, digest, size);
+  CloseHandle(file);
+  return ok;
+}
+
+bool ComputeOpenFileSha256(void* file, uint8_t digest[kSha256Bytes], uint64_t* size) {
   LARGE_INTEGER length;
   bool ok = false;
   if (GetFileSizeEx(file, &length) && length.QuadPart <= UINT32_MAX) {
@@ -182,6 +188,5 @@ bool ComputeFileSha256(const wchar_t* path, uint8_t digest[kSha256Bytes], uint64
       CloseHandle(mapping);
     }
   }
-  CloseHandle(file);
   return ok;
 }

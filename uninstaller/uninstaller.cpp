@@ -22,7 +22,9 @@
 #include "command_line.h"
 #include "file_system.h"
 #include "install_record.h"
+#include "owned_places.h"
 #include "private_folder.h"
+#include "record_digest.h"
 #include "record_removal.h"
 #include "running_programs.h"
 #include "setup_log.h"
@@ -53,6 +55,14 @@ const TextUnit kBadCommandLine[] = L"命令行无效。\n\n";
 
 // The product this uninstaller is built for, as its manifest names it.
 const TextUnit kProductName[] = TAVIRO_PRODUCT_NAME;
+// Its URL scheme, whose key is the product's own (empty: none).
+const TextUnit kUrlScheme[] = TAVIRO_URL_SCHEME;
+const TextUnit kUninstallKeys[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+constexpr size_t kKeyUnits = 300;
+
+// Where the product is, as its uninstall entry says: read once the record
+// has been found sound.
+OwnedPlaces gPlaces;
 
 char gRecord[kRecordTextBytes];
 
@@ -65,8 +75,8 @@ struct Run {
   size_t recordSize;
 };
 
-bool Compose(TextUnit (&dest)[kPathUnits], const TextUnit* a, const TextUnit* b,
-             const TextUnit* c = L"") {
+template <size_t N>
+bool Compose(TextUnit (&dest)[N], const TextUnit* a, const TextUnit* b, const TextUnit* c = L"") {
   dest[0] = 0;
   return TextAppend(dest, a) && TextAppend(dest, b) && TextAppend(dest, c);
 }
@@ -112,13 +122,59 @@ void Say(TextUnit (&text)[kMessageUnits], const TextUnit* before, const TextUnit
   TextFormatName(text, before, kProductName, after);
 }
 
+// A string value of the uninstall entry, whole, its terminator ensured.
+bool ReadEntryString(HKEY key, const TextUnit* name, TextUnit (&value)[kRecordPathUnits]) {
+  DWORD type = 0, bytes = (kRecordPathUnits - 1) * sizeof(TextUnit);
+  if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &bytes) !=
+          ERROR_SUCCESS ||
+      type != REG_SZ)
+    return false;
+  value[bytes / sizeof(TextUnit)] = 0;
+  return true;
+}
+
+// The record is the one the setup wrote for the installation in this
+// folder: its SHA-256 is the one the uninstall entry holds (where only
+// administrators write), and the entry's folder is this uninstaller's own.
+// Fills gPlaces, the only places anything is removed from.
+bool RecordIsTheInstallations(const Run& run) {
+  TextUnit keyPath[kKeyUnits], machineKey[kKeyUnits], schemeKey[kKeyUnits];
+  if (!Compose(keyPath, kUninstallKeys, kProductName) ||
+      !RecordMatchesStoredDigest(keyPath, gRecord, run.recordSize))
+    return false;
+  TextUnit location[kRecordPathUnits], group[kRecordPathUnits] = L"", own[kRecordPathUnits];
+  HKEY key;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+    return false;
+  bool found = ReadEntryString(key, L"InstallLocation", location);
+  if (!ReadEntryString(key, L"StartMenuGroup", group)) group[0] = 0;
+  RegCloseKey(key);
+  if (!found || !TextCopy(own, run.folder)) return false;
+  NormalizeRecordPath(location, kRecordPathUnits);
+  NormalizeRecordPath(own, kRecordPathUnits);
+  const TextUnit* keys[] = {machineKey, schemeKey};
+  const int32_t keyCount = kUrlScheme[0] != 0 ? 2 : 1;
+  return CompareStringOrdinal(location, -1, own, -1, TRUE) == CSTR_EQUAL &&
+         Compose(machineKey, L"HKLM\\", keyPath) &&
+         Compose(schemeKey, L"HKLM\\Software\\Classes\\", kUrlScheme) &&
+         FindOwnedPlaces(location, group, keys, keyCount, &gPlaces);
+}
+
 // Checks the record before anything else; true when there is something
 // to remove. Otherwise `code` is the exit code, the user told why.
 bool RecordIsSound(Run* run, int* code) {
   size_t line;
   switch (ReadRecord(run, &line)) {
     case kRecordSound:
-      return true;
+      if (RecordIsTheInstallations(*run)) return true;
+      {
+        TextUnit text[kMessageUnits];
+        Say(text, L"安装记录与安装时不一致，无法安全移除 ", L"。");
+        Box(*run, text, MB_OK | MB_ICONERROR);
+        LogEvent(L"the record is not the one the setup wrote: nothing removed");
+      }
+      *code = kExitNothingRemoved;
+      return false;
     case kRecordMissing: {
       TextUnit text[kMessageUnits];
       Say(text, L"没有找到 ", L" 的安装记录，没有可以移除的内容。");
@@ -185,6 +241,7 @@ int Remove(Run* run, HANDLE parent, HANDLE result) {
     removal.Record = gRecord;
     removal.RecordSize = run->recordSize;
     removal.Uninstaller = run->uninstaller;
+    removal.Places = &gPlaces;
     bool oleStarted = SUCCEEDED(OleInitialize(nullptr));  // for DllUnregisterServer
     RemoveRecorded(&removal);
     if (oleStarted) OleUninitialize();
@@ -240,16 +297,44 @@ bool ComposeCopyLine(const Run& run, const TextUnit* copy, HANDLE self, HANDLE p
                               TextAppend(command, L"\"")));
 }
 
-// The original: copies itself away, starts the copy and ends with its
-// result (kCopyNotStarted when there is no copy to run).
+// The uninstaller's own file, written into `folder` as `name` and held there.
+bool WriteCopy(PrivateFolder* folder, const TextUnit* name, const TextUnit* original) {
+  HANDLE file = CreateFileW(original, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER length;
+  bool written = false;
+  if (GetFileSizeEx(file, &length) && length.QuadPart > 0 && length.QuadPart < (1 << 30)) {
+    if (HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr)) {
+      if (const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0)) {
+        InMemory whole = {view, static_cast<uint32_t>(length.QuadPart)};
+        written = WritePrivateFile(folder, name, ContentsInMemory(&whole), whole.Size) == 0;
+        UnmapViewOfFile(view);
+      }
+      CloseHandle(mapping);
+    }
+  }
+  CloseHandle(file);
+  return written;
+}
+
+// The original: copies itself into a private folder (made new, with the
+// setup's private access list, under the system's temporary folder when
+// elevated; it and the copy held open until this process ends, so no
+// standard user can swap either before the copy has started), starts the
+// copy and ends with its result (kCopyNotStarted when there is no copy to
+// run).
 int RunCopy(const Run& run) {
-  TextUnit folder[kPrivateFolderUnits], copy[kPathUnits];
-  if (MakePrivateFolder(folder) != 0) return kCopyNotStarted;
-  if (!Compose(copy, folder, L"\\", run.uninstaller + TextLength(run.folder, kPathUnits) + 1) ||
-      !CopyFileW(run.uninstaller, copy, TRUE)) {
-    RemoveDirectoryW(folder);
+  PrivateFolder folder;
+  if (MakePrivateFolder(&folder, L"taviro-u-") != 0) return kCopyNotStarted;
+  const TextUnit* name = run.uninstaller + TextLength(run.folder, kPathUnits) + 1;
+  TextUnit copy[kPathUnits], folderPath[kPathUnits];
+  if (!Compose(copy, folder.Path, name) || !TextCopy(folderPath, folder.Path) ||
+      !WriteCopy(&folder, name, run.uninstaller)) {
+    RemovePrivateFolder(&folder);
     return kCopyNotStarted;
   }
+  folderPath[TextLength(folderPath, kPathUnits) - 1] = 0;  // its "\"
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   HANDLE readEnd = nullptr, writeEnd = nullptr, self = nullptr;
   CreatePipe(&readEnd, &writeEnd, &inherit, 0);
@@ -264,7 +349,8 @@ int RunCopy(const Run& run) {
   int code = kCopyNotStarted;
   CloseSetupLog();  // the copy goes on with it
   if (fits && readEnd != nullptr && self != nullptr &&
-      CreateProcessW(copy, command, nullptr, nullptr, TRUE, 0, nullptr, folder, &start, &started)) {
+      CreateProcessW(copy, command, nullptr, nullptr, TRUE, 0, nullptr, folderPath, &start,
+                     &started)) {
     CloseHandle(started.hThread);
     CloseHandle(started.hProcess);
     CloseHandle(writeEnd);
@@ -275,10 +361,10 @@ int RunCopy(const Run& run) {
     // Ends when the copy writes its code, or when it ended without one.
     if (ReadFile(readEnd, &result, sizeof result, &read, nullptr) && read == sizeof result)
       code = result;
-    LeaveToRestart(copy, folder);
+    // The copy still runs: it and its folder go at the next restart.
+    LeaveToRestart(copy, folderPath);
   } else {
-    DeleteFileW(copy);
-    RemoveDirectoryW(folder);
+    RemovePrivateFolder(&folder);
     if (run.log[0] != 0) OpenSetupLog(run.log, true);
   }
   if (writeEnd != nullptr) CloseHandle(writeEnd);

@@ -5,6 +5,7 @@
 #include "command_line.h"
 #include "earlier_installation.h"
 #include "install_report.h"
+#include "object_owner.h"
 #include "setup_log.h"
 #include "setup_modes.h"
 #include "setup_profile.h"
@@ -42,16 +43,26 @@ void ShowUsage(bool bad) {
   Tell(text);
 }
 
+// Set when the setup's mutex was there already, made by a program that is
+// no setup: said in the log once it is open.
+bool gMutexSquatted;
+
 // A name every session sees: a deployment tool's setup (as SYSTEM, in
 // session 0) and a user's double click must not write the same files at
 // once. A mutex made by another setup with rights this one lacks refuses
-// it access: one runs all the same.
+// it access: one runs all the same. Anyone may make a mutex of that name:
+// it counts only when the system or a process of this one's rights made
+// it, so no standard user can stop every setup.
 bool AnotherSetupRuns() {
   wchar_t name[kMutexNameUnits] = L"Global\\";
   if (!TextAppend(name, gSetupProfile.ProductName) || !TextAppend(name, L".Setup")) return false;
   HANDLE mutex = CreateMutexW(nullptr, FALSE, name);  // held until the process ends
   DWORD error = GetLastError();
-  return mutex == nullptr ? error == ERROR_ACCESS_DENIED : error == ERROR_ALREADY_EXISTS;
+  if (mutex == nullptr) return error == ERROR_ACCESS_DENIED;
+  if (error != ERROR_ALREADY_EXISTS) return false;
+  if (ObjectMadeBySystemOrLikeThis(mutex)) return true;
+  gMutexSquatted = true;
+  return false;
 }
 
 // The switches' values, given to the pages as what they propose, or to the
@@ -122,6 +133,7 @@ int TakeCommandLine(bool* silentMode) {
     return kExitNothingInstalled;
   }
   LogEvent(L"command line: ", line);
+  if (gMutexSquatted) LogEvent(L"the setup's mutex was made by a program that is no setup: ignored");
   EarlierInstallation earlier;
   ReadEarlierInstallation(&earlier);
   if (RefuseOlderVersion(earlier, silent)) return kExitNewerInstalled;

@@ -19,6 +19,8 @@ HWND gPathEdit;
 const wchar_t kInvalidFolder[] = L"安装目录无效，请输入完整的文件夹路径!";
 const wchar_t kRootFolder[] = L"请选择一个文件夹，不要直接安装到磁盘根目录!";
 const wchar_t kLongFolder[] = L"安装目录路径太长，请选择较短的路径!";
+const wchar_t kUsersMayChangeFolder[] = L"该文件夹允许普通用户修改，请选择其他文件夹!";
+const wchar_t kSystemFolder[] = L"不能安装到系统文件夹或网络位置，请选择其他文件夹!";
 const wchar_t kNoSpaceBefore[] = L"磁盘空间不足：需要 ";
 const wchar_t kNoSpaceBetween[] = L"，可用 ";
 const wchar_t kNoSpaceAfter[] = L"。请选择其他安装目录!";
@@ -81,9 +83,11 @@ void OnNext(HWND page) {
     return;
   }
   if (verdict != kFolderUsable) {
-    Refuse(page, verdict == kFolderRoot      ? kRootFolder
-                 : verdict == kFolderTooLong ? kLongFolder
-                                             : kInvalidFolder);
+    Refuse(page, verdict == kFolderRoot             ? kRootFolder
+                 : verdict == kFolderTooLong        ? kLongFolder
+                 : verdict == kFolderSystem         ? kSystemFolder
+                 : verdict == kFolderUsersMayChange ? kUsersMayChangeFolder
+                                                    : kInvalidFolder);
     return;
   }
   TextCopy(gInstallState.InstallDir, folder);

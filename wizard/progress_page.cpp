@@ -23,7 +23,12 @@ void OnInit(HWND page) {
   InitPage(page);
   EnableWindow(GetDlgItem(page, IDCANCEL), FALSE);
   HWND progress = GetDlgItem(page, IDC_PROGRESS);
-  gExistingInstallDirUnits = PrepareInstallFolder();
+  if (!PrepareInstallFolder(&gExistingInstallDirUnits)) {
+    MessageBoxW(page, L"无法创建安装目录，没有安装任何内容。", L"提示", MB_OK);
+    RemoveEmptyFolders(gInstallState.InstallDir, gExistingInstallDirUnits);
+    EndSetup(kExitNothingInstalled);
+    return;
+  }
   HWND status = GetDlgItem(page, IDC_STATUS);
   SetInstallRunning(true);
   if (!StartInstallWorker(page, status, progress)) {

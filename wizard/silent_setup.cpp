@@ -61,6 +61,10 @@ const wchar_t* FolderRefusal(InstallFolderVerdict verdict) {
       return L"its paths would be too long";
     case kFolderNoSpace:
       return L"not enough free space";
+    case kFolderSystem:
+      return L"a system folder or a network location";
+    case kFolderUsersMayChange:
+      return L"standard users may change it";
     default:
       return L"not a folder that can be made";
   }
@@ -111,7 +115,11 @@ int RunSilentSetup() {
   if (!TakeFolder() || !TakeGroup()) return kExitNothingInstalled;
   // A payload found damaged before anything is written takes the folders
   // made for it along.
-  const size_t existing = PrepareInstallFolder();
+  size_t existing = 0;
+  if (!PrepareInstallFolder(&existing)) {
+    RemoveEmptyFolders(gInstallState.InstallDir, existing);
+    return kExitNothingInstalled;
+  }
   if (int nothing = RunInstallation(gHost)) {
     RemoveEmptyFolders(gInstallState.InstallDir, existing);
     return nothing;

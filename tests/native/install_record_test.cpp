@@ -47,7 +47,7 @@ TEST(InstallRecord, WritesTheDocumentedLines) {
       Entry(kRecordFile, u"C:\\Program Files\\ONDIX_soft\\程序.exe", u"", 40960, 0xAA),
       Entry(kRecordShared, u"C:\\windows\\system32\\msvcr90.dll", u"", 0, 0xAA),
       Entry(kRecordRegistered, u"C:\\P\\bin\\QmCore.dll"),
-      Entry(kRecordLink, u"\\\\server\\share\\Taviro.lnk"),
+      Entry(kRecordLink, u"C:\\Users\\Public\\Desktop\\Taviro.lnk"),
       Entry(kRecordKey, u"HKLM\\Software\\Classes\\Ondix"),
       Entry(kRecordValue, u"HKLM\\Software\\Classes\\Ondix", u"URL Protocol"),
       Entry(kRecordValue, u"HKCU\\Software\\Ondix", u""),
@@ -58,7 +58,7 @@ TEST(InstallRecord, WritesTheDocumentedLines) {
             "file\tC:\\Program Files\\ONDIX_soft\\\xE7\xA8\x8B\xE5\xBA\x8F.exe\t40960\t" + kDigest + "\n"
             "shared\tC:\\windows\\system32\\msvcr90.dll\t0\t" + kDigest + "\n"
             "registered\tC:\\P\\bin\\QmCore.dll\n"
-            "link\t\\\\server\\share\\Taviro.lnk\n"
+            "link\tC:\\Users\\Public\\Desktop\\Taviro.lnk\n"
             "key\tHKLM\\Software\\Classes\\Ondix\n"
             "value\tHKLM\\Software\\Classes\\Ondix\tURL Protocol\n"
             "value\tHKCU\\Software\\Ondix\t\n"
@@ -69,7 +69,7 @@ TEST(InstallRecord, ReadsBackWhatWasWritten) {
   std::vector<RecordEntry> written = {
       Entry(kRecordFile, u"C:\\a\\\U0001F600.dat", u"", UINT64_MAX, 0x3C),
       Entry(kRecordValue, u"HKLM\\K", u"名字"),
-      Entry(kRecordFolder, u"D:\\"),
+      Entry(kRecordFolder, u"D:\\d"),
   };
   std::vector<RecordEntry> read = Read(Write(written));
   ASSERT_EQ(read.size(), written.size());
@@ -120,6 +120,16 @@ TEST(InstallRecord, RefusesFieldsItCannotWrite) {
       {kRecordKey, u"HKCR\\Ondix", u""},          {kRecordKey, u"HKLM\\", u""},
       {kRecordKey, u"HKLM\\a\\", u""},            {kRecordKey, u"C:\\a", u""},
       {kRecordValue, u"HKLM\\a", u"x\ty"},        {kRecordFolder, u"HKLM\\a", u""},
+      // Nothing beyond the drive's own folders: no root, share, device or
+      // stream, no form that names a file twice.
+      {kRecordFolder, u"C:\\", u""},                 {kRecordLink, u"\\\\server\\share\\a.lnk", u""},
+      {kRecordFile, u"\\\\?\\C:\\a.dll", u""},     {kRecordFile, u"\\\\?\\GLOBALROOT\\x", u""},
+      {kRecordFile, u"\\\\.\\C:\\a.dll", u""},     {kRecordFile, u"C:\\a\\NUL", u""},
+      {kRecordFile, u"C:\\a\\com1.txt", u""},       {kRecordFile, u"C:\\Con \\b", u""},
+      {kRecordFile, u"C:\\a\\LPT9", u""},           {kRecordFolder, u"C:\\a\\conout$", u""},
+      {kRecordFile, u"C:\\a\\b.", u""},             {kRecordFile, u"C:\\a \\b", u""},
+      {kRecordFile, u"C:\\a\\b::$DATA", u""},       {kRecordFile, u"C:\\a\\*.dll", u""},
+      {kRecordFile, u"C:\\a\\b?", u""},             {kRecordFile, u"C:\\a\\<b>", u""},
   };
   for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
     std::vector<char> bytes(4096, 'x');
@@ -129,6 +139,32 @@ TEST(InstallRecord, RefusesFieldsItCannotWrite) {
     EXPECT_FALSE(AppendRecordEntry(&text, Entry(cases[i].kind, cases[i].path, cases[i].name))) << i;
     EXPECT_EQ(text.Used, before) << i;
     EXPECT_EQ(text.Count, 0) << i;
+  }
+}
+
+TEST(InstallRecord, NamesLikeDevicesButNotThemAreTaken) {
+  for (const char16_t* path : {u"C:\\a\\console.txt", u"C:\\a\\COM10", u"C:\\a\\nul1",
+                               u"C:\\a\\.hidden", u"C:\\a\\auxiliary\\b.dll", u"C:\\a b\\c"}) {
+    std::vector<char> bytes(4096);
+    RecordText text;
+    ASSERT_TRUE(BeginRecord(&text, bytes.data(), bytes.size()));
+    EXPECT_TRUE(AppendRecordEntry(&text, Entry(kRecordFile, path))) << Utf8(path);
+  }
+}
+
+TEST(InstallRecord, TheDigestIsStoredAsLowerCaseHex) {
+  uint8_t digest[kRecordDigestBytes];
+  for (size_t i = 0; i < kRecordDigestBytes; ++i) digest[i] = static_cast<uint8_t>(i * 9 + 0xA0);
+  TextUnit text[kRecordDigestTextUnits];
+  FormatRecordDigest(digest, text);
+  EXPECT_EQ(Utf8(text), "a0a9b2bbc4cdd6dfe8f1fa030c151e273039424b545d666f78818a939ca5aeb7");
+  uint8_t back[kRecordDigestBytes] = {};
+  EXPECT_TRUE(ParseRecordDigest(text, back));
+  EXPECT_EQ(0, memcmp(back, digest, kRecordDigestBytes));
+  std::u16string upper = u"A0a9b2bbc4cdd6dfe8f1fa030c151e273039424b545d666f78818a939ca5aeb7";
+  for (const std::u16string& bad : {upper, upper.substr(1), upper + u"0", std::u16string(),
+                                    std::u16string(63, u'0') + u"\u0660"}) {
+    EXPECT_FALSE(ParseRecordDigest(bad.c_str(), back)) << Utf8(bad.c_str());
   }
 }
 

@@ -48,6 +48,7 @@ TEST(InstallReport, EachReasonSaysWhatHappened) {
       {kFailRuntimeStart, 2, "a.dll：无法启动，错误 2"},
       {kFailRuntimeExit, 1603, "a.dll：安装失败，退出代码 1603"},
       {kFailRuntimeExit, 0, "a.dll：安装失败，退出代码 0"},
+      {kFailSchemeTaken, 0, "URL 协议 a.dll 已被其他程序使用"},
   };
   for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i)
     EXPECT_EQ(Line(cases[i].reason, cases[i].code), cases[i].line) << "case " << i;

@@ -505,6 +505,10 @@ TEST_F(PackTool, ManifestsThatWouldInstallBadlyAreRefusedWithTheirLine) {
        replace(product, "\"Kestrel\\\\Vendra\"", "\"Kestrel\\Vendra\"") + files,
        "m.toml:10: Error while parsing string: unknown escape sequence '\\V' (Windows paths go "
        "in single quotes"},
+      {"the web's scheme", product + "url_scheme = \"HTTP\"\n" + files,
+       "m.toml:13: url_scheme \"HTTP\" is not a scheme of the product's own"},
+      {"a scheme of the system's applications", product + "url_scheme = \"ms-settings\"\n" + files,
+       "m.toml:13: url_scheme \"ms-settings\" is not a scheme of the product's own"},
       {"web address", product + "web = \"ftp://kestrel.example\"\n" + files,
        "m.toml:13: web \"ftp://kestrel.example\" is not an address that starts with https://"},
       {"title too long", replace(product, "Vendra安装程序", std::string(100, 't')) + files,

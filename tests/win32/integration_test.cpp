@@ -358,6 +358,83 @@ TEST_F(Integration, LinksAndKeysNotWrittenAreFailedItems) {
   gInstallReport = InstallReport{};
 }
 
+void SetMachineString(const std::wstring& path, const wchar_t* name, const std::wstring& data) {
+  HKEY key;
+  ASSERT_EQ(RegCreateKeyW(HKEY_LOCAL_MACHINE, path.c_str(), &key), ERROR_SUCCESS);
+  RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                 static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
+  RegCloseKey(key);
+}
+
+// A scheme whose open command starts another program is that program's:
+// left as it was, a failed item, and the rest of the installation written.
+// One that starts the product's main program, here or where the earlier
+// installation is, is taken over.
+TEST_F(Integration, ASchemeOfAnotherProgramIsLeftAsItWas) {
+  const std::wstring dir = L"C:\\Program Files\\ONDIX_soft\\";
+  const std::wstring command = std::wstring(kSchemeKey) + L"\\Shell\\open\\command";
+  struct Case {
+    std::wstring earlierFolder, existing;  // the earlier installation's folder; the command found
+    bool ours;
+  } const cases[] = {
+      {L"", L"\"C:\\Other\\Other.exe\" \"%1\"", false},
+      {L"", L"C:\\Other\\Other.exe %1", false},
+      {L"", L"\"" + dir + L"Quelmar.exe.bak\" \"%l\"", false},
+      {L"C:\\Old\\", L"\"C:\\Older\\Quelmar.exe\" \"%l\"", false},
+      {L"", L"\"" + dir + L"Quelmar.exe\" \"%l\"", true},
+      {L"", L"\"c:\\program files\\ondix_soft\\\\QUELMAR.EXE\"", true},
+      {L"C:\\Old\\", L"\"C:\\Old\\Quelmar.exe\" \"%l\"", true},
+  };
+  // A command of another type than a plain string, or too long to read,
+  // is another program's all the same.
+  struct Odd {
+    DWORD type;
+    std::wstring data;
+  } const odd[] = {{REG_EXPAND_SZ, L"\"%ProgramFiles%\\Other\\Other.exe\" \"%1\""},
+                   {REG_SZ, L"\"C:\\" + std::wstring(900, L'o') + L".exe\""},
+                   {REG_BINARY, L"xx"}};
+  for (const Odd& o : odd) {
+    SCOPED_TRACE(o.type);
+    Clean();
+    SetState(dir.c_str(), L"Tavirov2.0", 0);
+    Place(dir + L"Quelmar.exe");
+    Place(dir + L"UnInstall.exe");
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyW(HKEY_LOCAL_MACHINE, command.c_str(), &key), ERROR_SUCCESS);
+    RegSetValueExW(key, nullptr, 0, o.type, reinterpret_cast<const BYTE*>(o.data.c_str()),
+                   static_cast<DWORD>((o.data.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+    gInstallReport = InstallReport{};
+    RegisterInstallation();
+    EXPECT_EQ(FailedItems(), std::vector<std::string>{"URL 协议 Ondix 已被其他程序使用"});
+    EXPECT_EQ(ReadKey(kSchemeKey).size(), 0u);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Narrow(c.existing));
+    Clean();
+    SetState(dir.c_str(), L"Tavirov2.0", 0);
+    Place(dir + L"Quelmar.exe");
+    Place(dir + L"UnInstall.exe");
+    SetMachineString(command, nullptr, c.existing);
+    if (!c.earlierFolder.empty()) SetMachineString(kUninstallKey, L"InstallLocation", c.earlierFolder);
+    gInstallReport = InstallReport{};
+    RegisterInstallation();
+    if (c.ours) {
+      EXPECT_EQ(FailedItems(), std::vector<std::string>{});
+      ExpectString(ReadKey(command.c_str()), L"", L"\"" + dir + L"Quelmar.exe\" \"%l\"");
+      EXPECT_EQ(ReadKey(kSchemeKey).size(), 2u);
+    } else {
+      EXPECT_EQ(FailedItems(), std::vector<std::string>{"URL 协议 Ondix 已被其他程序使用"});
+      ExpectString(ReadKey(command.c_str()), L"", c.existing);
+      EXPECT_EQ(ReadKey(kSchemeKey).size(), 0u) << "values added to another program's scheme";
+      EXPECT_EQ(ReadKey(L"Software\\Classes\\Ondix\\DefaultIcon").size(), 0u);
+    }
+    EXPECT_EQ(ReadKey(kUninstallKey).size(), kFullUninstallEntry);
+    EXPECT_TRUE(Exists(programs_ + L"\\Tavirov2.0\\Taviro.lnk"));
+  }
+  gInstallReport = InstallReport{};
+}
+
 // The group folders the installation made go again when no link is in
 // them; a folder that was there before stays.
 TEST_F(Integration, AGroupFolderWithoutLinksIsNotLeft) {

@@ -76,6 +76,7 @@ class SetupProcess : public ::testing::Test {
  protected:
   void SetUp() override {
     start_ = testutil::Now();
+    testutil::ForgetUrlScheme();
     std::wstring exe = program_.empty() ? testutil::FromUnixPath(TAVIRO_SETUP_EXE) : program_;
     std::wstring line = L"\"" + exe + L"\"";
     STARTUPINFOW si{};
@@ -498,6 +499,7 @@ class SilentSetup : public ::testing::Test {
  protected:
   void SetUp() override {
     start_ = testutil::Now();
+    testutil::ForgetUrlScheme();
     base_ = testutil::Scratch(L"silent");
     std::vector<uint8_t> payload = testutil::Pack({
         testutil::File(L"Quelmar.exe", "main", L"1"),
@@ -577,6 +579,11 @@ TEST_F(SilentSetup, ARefusedValueEndsWithOneAndWritesNothing) {
   } const cases[] = {
       {L"/S /D=Taviro", "folder refused: Taviro\\: not a folder that can be made"},
       {L"/S /D=C:\\", "folder refused: C:\\: a drive or share itself"},
+      {L"/S /D=C:\\windows\\Taviro",
+       "folder refused: C:\\windows\\Taviro\\: a system folder or a network location"},
+      {L"/S /D=C:\\WINDOWS\\system32", "folder refused: C:\\WINDOWS\\system32\\: a system folder or a network location"},
+      {L"/S /D=\\\\server\\share\\Taviro",
+       "folder refused: \\\\server\\share\\Taviro\\: a system folder or a network location"},
       {L"/S /GROUP=..\\Elsewhere /D=" + base_ + L"\\Taviro", "group refused: ..\\Elsewhere"},
       {L"/S /GROUP=" + std::wstring(200, L'g'), "group refused: /GROUP= is too long"},
       {L"/S /LOG=" + base_ + L"\\missing\\setup.log /D=" + base_ + L"\\Taviro", ""},
@@ -604,6 +611,42 @@ TEST_F(SilentSetup, ARefusedValueEndsWithOneAndWritesNothing) {
       DeleteFileW((base_ + L"\\setup.log").c_str());
     }
   }
+}
+
+// A record planted in an existing folder before the installation is not
+// the one an installation wrote (no digest of it in the uninstall entry):
+// it is left out of the record the setup writes, and the log says so.
+TEST_F(SilentSetup, APlantedEarlierRecordIsNotMerged) {
+  const std::wstring dir = base_ + L"\\Taviro";
+  ASSERT_TRUE(CreateDirectoryW(dir.c_str(), nullptr));
+  const std::string planted =
+      "taviro-install-record 1\nfolder\tC:\\victim\nkey\tHKLM\\Software\\VictimKey\nend\t2\n";
+  ASSERT_TRUE(testutil::WriteFile(dir + L"\\InstallRecord.txt", planted));
+  EXPECT_EQ(Run(L"/S /LOG=" + base_ + L"\\setup.log /D=" + dir), 0u);
+  const std::string record = testutil::ReadAll(dir + L"\\InstallRecord.txt");
+  EXPECT_NE(record.find("UnInstall.exe"), std::string::npos) << record;
+  EXPECT_EQ(record.find("victim"), std::string::npos) << record;
+  EXPECT_EQ(record.find("Victim"), std::string::npos) << record;
+  std::vector<std::string> lines = LogLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "earlier record not merged: it is not the one an installation wrote: " +
+                          testutil::Narrow(dir) + "\\InstallRecord.txt"),
+            lines.end());
+}
+
+// A log whose name is a second name of another file would have the setup
+// overwrite that file: refused, exit code 1, the other file as it was.
+TEST_F(SilentSetup, ALogThatIsAnotherFilesSecondNameIsRefused) {
+  const std::wstring other = base_ + L"\\victim.ini", log = base_ + L"\\setup.log";
+  ASSERT_TRUE(testutil::WriteFile(other, "[kept]\r\n"));
+  ASSERT_TRUE(CreateHardLinkW(log.c_str(), other.c_str(), nullptr));
+  EXPECT_EQ(Run(L"/S /LOG=" + log + L" /D=" + base_ + L"\\Taviro"), 1u);
+  EXPECT_EQ(testutil::ReadAll(other), "[kept]\r\n");
+  EXPECT_FALSE(testutil::Exists(base_ + L"\\Taviro")) << "installed all the same";
+  // The same name alone is taken, and replaced.
+  ASSERT_TRUE(DeleteFileW(other.c_str()));
+  EXPECT_EQ(Run(L"/S /LOG=" + log + L" /D=" + base_ + L"\\Taviro"), 0u);
+  EXPECT_EQ(LogLines().back(), "exit code 0");
 }
 
 // Ending the session (signing out, shutting down) is refused while the

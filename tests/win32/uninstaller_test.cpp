@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "record_digest.h"
 #include "sha256.h"
 #include "win32_test_util.h"
 
@@ -21,8 +22,14 @@ using testutil::ReadAll;
 
 namespace {
 
+// Where the test library leaves its marker (under HKEY_CURRENT_USER).
 const wchar_t kTestKey[] = L"Software\\TaviroTest";
-const wchar_t kRemovedKey[] = L"Software\\TaviroTest\\Created";
+// The product's own keys (under HKEY_LOCAL_MACHINE): its scheme's, where
+// the record's key and value lie, and its uninstall entry, which names the
+// folder and holds the record's digest.
+const wchar_t kSchemeKey[] = L"Software\\Classes\\Ondix";
+const wchar_t kRemovedKey[] = L"Software\\Classes\\Ondix\\Created";
+const wchar_t kUninstallKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Taviro";
 
 class Uninstaller : public ::testing::Test {
  protected:
@@ -36,6 +43,8 @@ class Uninstaller : public ::testing::Test {
     ASSERT_TRUE(CopyFileW(testutil::FromUnixPath(TAVIRO_UNINSTALLER_EXE).c_str(), program_.c_str(),
                           FALSE));
     RegDeleteTreeW(HKEY_CURRENT_USER, kTestKey);
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, kSchemeKey);
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, kUninstallKey);
     moves_ = testutil::PendingMoves();
   }
   void TearDown() override {
@@ -47,6 +56,8 @@ class Uninstaller : public ::testing::Test {
     }
     EXPECT_TRUE(testutil::SetPendingMoves(moves_));
     RegDeleteTreeW(HKEY_CURRENT_USER, kTestKey);
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, kSchemeKey);
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, kUninstallKey);
     testutil::RemoveTree(base_);
   }
   // The paths the uninstaller gave the restart to delete, in order.
@@ -81,6 +92,15 @@ class Uninstaller : public ::testing::Test {
     for (const std::string& e : entries) text += e;
     text += "end\t" + std::to_string(entries.size()) + "\n";
     ASSERT_TRUE(testutil::WriteFile(dir_ + L"\\InstallRecord.txt", text));
+    // As the setup leaves the uninstall entry: the folder, and the
+    // record's digest where only administrators write.
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyW(HKEY_LOCAL_MACHINE, kUninstallKey, &key), ERROR_SUCCESS);
+    const std::wstring location = dir_ + L"\\";
+    RegSetValueExW(key, L"InstallLocation", 0, REG_SZ, reinterpret_cast<const BYTE*>(location.c_str()),
+                   static_cast<DWORD>((location.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+    ASSERT_EQ(StoreRecordDigest(kUninstallKey, text.data(), text.size()), 0u);
   }
   // UnInstall.exe /S (or `args`) from the installation folder; its exit
   // code, once its copy has ended too: the copy goes on after the
@@ -98,16 +118,16 @@ class Uninstaller : public ::testing::Test {
     EXPECT_TRUE(copyEnded) << "the uninstaller's copy still runs";
     return run.ExitCode();
   }
-  static std::wstring Value(const wchar_t* key, const wchar_t* name) {
+  static std::wstring Value(HKEY root, const wchar_t* key, const wchar_t* name) {
     wchar_t text[64] = L"";
     DWORD bytes = sizeof text - sizeof(wchar_t);
-    if (RegGetValueW(HKEY_CURRENT_USER, key, name, RRF_RT_REG_SZ, nullptr, text, &bytes) != ERROR_SUCCESS)
+    if (RegGetValueW(root, key, name, RRF_RT_REG_SZ, nullptr, text, &bytes) != ERROR_SUCCESS)
       return L"<none>";
     return text;
   }
   static bool KeyExists(const wchar_t* key) {
     HKEY k;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, key, 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
     RegCloseKey(k);
     return true;
   }
@@ -127,26 +147,27 @@ TEST_F(Uninstaller, RemovesWhatWasInstalledButTheSharedFiles) {
   ASSERT_TRUE(CopyFileW(testutil::FromUnixPath(TAVIRO_REGISTER_OK_DLL).c_str(), library.c_str(), FALSE));
   ASSERT_TRUE(testutil::WriteFile(shared, "the runtime"));
   HKEY key;
-  ASSERT_EQ(RegCreateKeyW(HKEY_CURRENT_USER, kRemovedKey, &key), ERROR_SUCCESS);
+  ASSERT_EQ(RegCreateKeyW(HKEY_LOCAL_MACHINE, kRemovedKey, &key), ERROR_SUCCESS);
   RegCloseKey(key);
-  ASSERT_EQ(RegCreateKeyW(HKEY_CURRENT_USER, kTestKey, &key), ERROR_SUCCESS);
+  ASSERT_EQ(RegCreateKeyW(HKEY_LOCAL_MACHINE, kSchemeKey, &key), ERROR_SUCCESS);
   const wchar_t kept[] = L"kept";
   RegSetValueExW(key, L"Other", 0, REG_SZ, reinterpret_cast<const BYTE*>(kept), sizeof kept);
   RegSetValueExW(key, L"Written", 0, REG_SZ, reinterpret_cast<const BYTE*>(kept), sizeof kept);
   RegCloseKey(key);
   Record({FileLine("file", file), FileLine("file", library), "registered\t" + Narrow(library) + "\n",
-          FileLine("shared", shared), "key\tHKCU\\Software\\TaviroTest\\Created\n",
-          "value\tHKCU\\Software\\TaviroTest\tWritten\n"});
+          FileLine("shared", shared), "key\tHKLM\\Software\\Classes\\Ondix\\Created\n",
+          "value\tHKLM\\Software\\Classes\\Ondix\tWritten\n"});
 
   EXPECT_EQ(RunSilently(), 0u);
   std::wstring stayed;
   for (const std::wstring& name : testutil::Listing(dir_)) stayed += name + L" ";
   EXPECT_FALSE(Exists(dir_)) << "the installation folder stayed, holding: " << Narrow(stayed);
-  EXPECT_EQ(Narrow(Value(kTestKey, L"Unregistered")), "ok") << "DllUnregisterServer was not called";
+  EXPECT_EQ(Narrow(Value(HKEY_CURRENT_USER, kTestKey, L"Unregistered")), "ok")
+      << "DllUnregisterServer was not called";
   EXPECT_EQ(ReadAll(shared), "the runtime");
   EXPECT_FALSE(KeyExists(kRemovedKey));
-  EXPECT_EQ(Narrow(Value(kTestKey, L"Written")), "<none>");
-  EXPECT_EQ(Narrow(Value(kTestKey, L"Other")), "kept");
+  EXPECT_EQ(Narrow(Value(HKEY_LOCAL_MACHINE, kSchemeKey, L"Written")), "<none>");
+  EXPECT_EQ(Narrow(Value(HKEY_LOCAL_MACHINE, kSchemeKey, L"Other")), "kept");
   EXPECT_TRUE(Exists(base_)) << "a folder the setup did not make went";
   // Only the copy and its folder are left to the restart, nothing of the
   // installation.

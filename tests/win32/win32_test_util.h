@@ -42,6 +42,11 @@ inline void RemoveTree(const std::wstring& folder) {
 
 // An empty folder C:\taviro-WHAT-PID for a test, whatever an earlier run
 // left there.
+// A machine where no program has the demo product's URL scheme: an
+// installation by an earlier test leaves it naming that test's folder, and
+// a scheme that names another program is left alone.
+inline void ForgetUrlScheme() { RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Classes\\Ondix"); }
+
 inline std::wstring Scratch(const wchar_t* what) {
   std::wstring dir =
       L"C:\\taviro-" + std::wstring(what) + L"-" + std::to_wstring(GetCurrentProcessId());

@@ -20,7 +20,8 @@ ok=yes
 for drive in t:64k u:1m; do
   letter=${drive%%:*} size=${drive#*:}
   mkdir -p "$dir/$letter"
-  if mount -t tmpfs -o "size=$size" tmpfs "$dir/$letter" 2>/dev/null; then
+  # Mode 755, as a drive whose root users may not change: a tmpfs is 1777.
+  if mount -t tmpfs -o "size=$size,mode=755" tmpfs "$dir/$letter" 2>/dev/null; then
     mounted+=("$dir/$letter")
   else
     ok=no

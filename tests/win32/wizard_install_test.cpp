@@ -40,6 +40,7 @@ HWND ToShortcutPage() {
 
 const char kRootFolder[] = "提示|请选择一个文件夹，不要直接安装到磁盘根目录!";
 const char kLongFolder[] = "提示|安装目录路径太长，请选择较短的路径!";
+const char kSystemFolder[] = "提示|不能安装到系统文件夹或网络位置，请选择其他文件夹!";
 const char kBadGroup[] = "提示|快捷方式目录名称无效!";
 
 struct FolderCase {
@@ -122,7 +123,10 @@ TEST(FolderPage, ProposesTheWindowsDriveAndTakesOnlyUsableFolders) {
       {L"C:\\Apps \\", kBadFolder},
       {base + L"\\Apps.", kBadFolder},
       {unknown + L"\\Apps\\", kBadFolder},
-      {L"\\\\server\\share\\Apps", kBadFolder},  // no such share
+      {L"\\\\server\\share\\Apps", kSystemFolder},  // a share, there or not
+      {std::wstring(windows) + L"\\Taviro", kSystemFolder},
+      {std::wstring(windows) + L"\\system32\\", kSystemFolder},
+      {L"c:\\WINDOWS", kSystemFolder},
       {L"C:\\", kRootFolder},
       {L"C:\\\\", kRootFolder},
       {over, kLongFolder},

@@ -194,6 +194,7 @@ struct FrameForTest {
     // its uninstall entry).
     wchar_t earlier[kUninstallKeyUnits];
     if (UninstallEntryKey(earlier)) RegDeleteTreeW(HKEY_LOCAL_MACHINE, earlier);
+    testutil::ForgetUrlScheme();
     gWizard.Frame = CreateFrameWindow(GetModuleHandleW(nullptr));
     ShowWindow(gWizard.Frame, SW_SHOW);
     UpdateWindow(gWizard.Frame);

@@ -35,6 +35,7 @@ struct Event {
 class Worker : public ::testing::Test {
  protected:
   void SetUp() override {
+    testutil::ForgetUrlScheme();
     std::wstring base = testutil::Scratch(L"worker");
     install_ = base + L"\\install\\";
     cwd_ = base + L"\\cwd";
@@ -544,6 +545,30 @@ TEST_F(Worker, AProgramSwappedInDuringTheNoticeNeverRuns) {
                                              L"runtime-ended.marker.from", L"vcredist_x86.exe"}))
       << "written into the current folder";
   EXPECT_EQ(ReadAll(swapped), ReadAll(theirs)) << "the current folder's copy is the swapped-in one";
+  EXPECT_EQ(testutil::Listing(temp_), std::vector<std::wstring>{}) << "the private folder is left";
+}
+
+// Another program of the user's renames the private folder away while the
+// notice is on screen, and puts a folder of its own with a runtime
+// installer in its place (or renames the program within it): neither can
+// be renamed while the setup holds them, the setup's own copy runs, and
+// the clean-up touches nothing of the other program's.
+TEST_F(Worker, ThePrivateFolderCannotBeRenamedAwayWhileInUse) {
+  SetEnvironmentVariableW(L"TAVIRO_FAKE_RUNTIME_MS", L"0");
+  const std::wstring theirs = base_ + L"\\theirs";
+  ASSERT_TRUE(CreateDirectoryW(theirs.c_str(), nullptr));
+  ASSERT_TRUE(testutil::WriteFile(theirs + L"\\vcredist_x86.exe", "theirs"));
+  SetEnvironmentVariableW(L"TAVIRO_HARNESS_RENAME", theirs.c_str());
+  std::vector<Event> events = Run(Pack({
+      File(L"vcredist_x86.exe", ReadAll(testutil::FromUnixPath(TAVIRO_FAKE_RUNTIME_EXE)), L"0"),
+  }));
+  SetEnvironmentVariableW(L"TAVIRO_HARNESS_RENAME", nullptr);
+  EXPECT_EQ(Texts(events, "rename"), (std::vector<std::string>{"program refused", "folder refused"}));
+  EXPECT_EQ(events.back().kind, "done");
+  EXPECT_EQ(exit_, 0);
+  const std::string ran = ReadAll(cwd_ + L"\\runtime-ended.marker.from");
+  EXPECT_EQ(ran.substr(0, temp_.size() + 8), Narrow(temp_ + L"\\taviro-")) << ran;
+  EXPECT_EQ(ReadAll(theirs + L"\\vcredist_x86.exe"), "theirs") << "the clean-up reached another folder";
   EXPECT_EQ(testutil::Listing(temp_), std::vector<std::wstring>{}) << "the private folder is left";
 }
 

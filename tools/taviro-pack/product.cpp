@@ -67,6 +67,30 @@ const char* GroupCheck(const std::u16string& value, ProductSettings*) {
              : "a relative Start-menu folder of plain names separated by \\";
 }
 
+// Schemes of the system and the web: their keys hold another program's
+// handler, which an installation would take over and its removal delete.
+// Compared without regard to case, as the registry compares key names;
+// "ms-" begins every scheme of the system's own applications. The README
+// lists the same.
+const char* const kReservedSchemes[] = {
+    "about",       "blob",      "callto", "data",   "file",           "ftp",
+    "ftps",        "gopher",    "hcp",    "http",   "https",          "irc",
+    "javascript",  "jar",       "ldap",   "ldaps",  "mailto",         "mhtml",
+    "mk",          "news",      "nntp",   "res",    "rlogin",         "rtsp",
+    "search",      "search-ms", "shell",  "sip",    "sips",           "sms",
+    "snews",       "ssh",       "tel",    "telnet", "tn3270",         "vbscript",
+    "view-source", "webcal",    "ws",     "wss",    "microsoft-edge", "its",
+};
+
+bool IsReservedScheme(const std::u16string& value) {
+  std::string folded;
+  for (char16_t c : value) folded += static_cast<char>(c >= u'A' && c <= u'Z' ? c + 32 : c);
+  if (folded.rfind("ms-", 0) == 0) return true;
+  for (const char* reserved : kReservedSchemes)
+    if (folded == reserved) return true;
+  return false;
+}
+
 // A scheme as URLs spell it: a letter, then letters, digits, "+", "-", ".".
 // Nothing else, so it names one registry key and nothing under it.
 const char* SchemeCheck(const std::u16string& value, ProductSettings*) {
@@ -76,7 +100,8 @@ const char* SchemeCheck(const std::u16string& value, ProductSettings*) {
     bool ok = letter(c) || (i > 0 && ((c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.'));
     if (!ok) return "a URL scheme: a letter, then letters, digits, +, - or .";
   }
-  return nullptr;
+  return IsReservedScheme(value) ? "a scheme of the product's own: the system or the web uses it"
+                                 : nullptr;
 }
 
 struct ProductKey {
@@ -217,7 +242,8 @@ bool ReadLibraries(const std::string& where, const toml::node& node, ProductSett
     std::u16string name;
     if (!ReadText(where, "runtime_libraries", item, kProgramFileUnits, &name, error)) return false;
     if (const char* why = FileNameCheck(name, product)) {
-      *error = where + "runtime_libraries \"" + Utf16ToUtf8(name) + "\" is not a plain file name: " + why;
+      *error = where + "runtime_libraries \"" + Utf16ToUtf8(name) +
+               "\" is not a plain file name: " + why;
       return false;
     }
     product->RuntimeLibraries.push_back(name);
@@ -259,7 +285,9 @@ std::string ScriptLiteral(const std::string& utf8) {
   }
   return out + "\"";
 }
-std::string ScriptLiteral(const std::u16string& text) { return ScriptLiteral(Utf16ToUtf8(text)); }
+std::string ScriptLiteral(const std::u16string& text) {
+  return ScriptLiteral(Utf16ToUtf8(text));
+}
 
 }  // namespace
 
@@ -285,10 +313,10 @@ bool ReadProduct(const std::string& manifest, const fs::path& base, const toml::
       std::u16string& field = product->*k.member;
       if (!ReadText(where, k.key, value, k.units, &field, error)) return false;
       if (const char* kind = k.check(field, product)) {
-        *error = where + k.key + " \"" + Utf16ToUtf8(field) + "\" is not " +
-                 (k.check == FileNameCheck || k.check == OptionalFileName ? "a plain file name: "
-                                                                          : "") +
-                 kind;
+        *error =
+            where + k.key + " \"" + Utf16ToUtf8(field) + "\" is not " +
+            (k.check == FileNameCheck || k.check == OptionalFileName ? "a plain file name: " : "") +
+            kind;
         return false;
       }
     }
@@ -366,6 +394,7 @@ std::string ProductHeader(const ProductSettings& p, const std::string& manifestN
                {"TAVIRO_RC_FOLDER_ICON_FILE", p.FolderIcon},
                {"TAVIRO_RC_SETUP_ICON_FILE", p.SetupIcon}};
   for (const auto& icon : icons)
-    if (!icon.path.empty()) h << "#define " << icon.macro << " " << ScriptLiteral(icon.path) << "\n";
+    if (!icon.path.empty())
+      h << "#define " << icon.macro << " " << ScriptLiteral(icon.path) << "\n";
   return h.str();
 }

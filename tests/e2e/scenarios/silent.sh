@@ -17,8 +17,9 @@ check() {
   log_has "written: $win\\bin\\QmCore.dll"
   log_has "written: $win\\\\Quelmar.exe"  # an empty sub-folder keeps its "\\"
   log_has "written: C:\\windows\\system32\\QuelmarHook.dll"
-  # From the private folder, by its full path.
-  local private='C:\\users\\[^\\]+\\Temp\\taviro-[0-9a-v]{32}'
+  # From the private folder, by its full path: under the system's
+  # temporary folder, the setup running elevated.
+  local private='C:\\windows\\Temp\\taviro-[0-9a-v]{32}'
   log_matches "written: $private\\\\vcredist_x86\.exe"
   log_matches "runtime installer: \"$private\\\\vcredist_x86\.exe\" /q"
   log_has 'runtime installer exit code 0'

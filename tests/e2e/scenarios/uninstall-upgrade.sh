@@ -12,6 +12,7 @@ before() {
   sed -i '$d' "$record"
   printf 'file\tC:\\Program Files\\ONDIX_soft\\bin\\QmOld.dll\t3\t%s\nend\t%d\n' \
     "$(sha256sum "$dir/bin/QmOld.dll" | cut -c1-64)" $((entries + 1)) >>"$record"
+  store_record_digest  # as the earlier version's setup wrote it
   drive second-install || fail "the upgrade (second-install.steps) did not come true"
   # Unchanged and no longer carried: the upgrade removed it.
   [ ! -e "$dir/bin/QmOld.dll" ] && pass "the upgrade removed the earlier file" || fail "the earlier file is left"

@@ -20,6 +20,8 @@ int main() {
   CreateDirectoryW(L"C:\\Program Files\\ONDIX_soft", nullptr);
   for (const wchar_t* program : programs)
     CloseHandle(CreateFileW(program, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  // Another test's installation leaves the scheme naming its own folder.
+  RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Classes\\Ondix");
   RegisterInstallation();
   for (const wchar_t* program : programs) DeleteFileW(program);
   return 0;

@@ -17,7 +17,10 @@
 // its own here, so the events still come in order) and its links for all
 // users. With TAVIRO_HARNESS_SWAP
 // set to "FROM|TO", FROM is copied over TO while the runtime installer's
-// notice is on screen, as another program of the user's could.
+// notice is on screen, as another program of the user's could; with
+// TAVIRO_HARNESS_RENAME, the private folder is renamed away instead. The private
+// folder is made in the harness's own temporary folder (TMP), which the
+// tests choose, not in the system's.
 //
 // Usage: worker_harness EVENTS INSTALL_DIR
 // The payload is the program's own DAT/114 resource; tests put it in a copy
@@ -35,10 +38,16 @@
 #include "install_report.h"
 #include "install_worker.h"
 #include "page_host.h"
+#include "private_folder.h"
 #include "setup_modes.h"
 #include "setup_profile.h"
 
 namespace {
+
+bool UserTemp(TextUnit (&parent)[kPrivateFolderUnits]) {
+  DWORD n = GetTempPathW(kPrivateFolderUnits, parent);
+  return n > 0 && n < kPrivateFolderUnits;
+}
 
 FILE* gEvents;
 CRITICAL_SECTION gLock;
@@ -194,7 +203,32 @@ LRESULT CALLBACK PageProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   return DefWindowProcW(w, m, wp, lp);
 }
 
+// With TAVIRO_HARNESS_RENAME set to a folder THEIRS: the private folder
+// (the one taviro-* folder of the harness's temporary folder) renamed
+// away and THEIRS put in its place, and its runtime installer renamed, as
+// another program of the user's could try while the notice is on screen.
+void RenameWhileTheNoticeShows() {
+  wchar_t theirs[MAX_PATH], temp[MAX_PATH], pattern[MAX_PATH], found[MAX_PATH], away[MAX_PATH];
+  DWORD n = GetEnvironmentVariableW(L"TAVIRO_HARNESS_RENAME", theirs, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH || GetTempPathW(MAX_PATH, temp) == 0) return;
+  _snwprintf(pattern, MAX_PATH, L"%lstaviro-*", temp);
+  WIN32_FIND_DATAW entry;
+  HANDLE find = FindFirstFileW(pattern, &entry);
+  if (find == INVALID_HANDLE_VALUE) return Event(L"rename", L"no private folder");
+  FindClose(find);
+  _snwprintf(found, MAX_PATH, L"%ls%ls", temp, entry.cFileName);
+  _snwprintf(away, MAX_PATH, L"%ls-away", found);
+  wchar_t program[MAX_PATH], other[MAX_PATH];
+  _snwprintf(program, MAX_PATH, L"%ls\\vcredist_x86.exe", found);
+  _snwprintf(other, MAX_PATH, L"%ls\\other.exe", found);
+  Event(L"rename", MoveFileW(program, other) ? L"program moved" : L"program refused");
+  bool moved = MoveFileW(found, away);
+  Event(L"rename", moved ? L"folder moved" : L"folder refused");
+  if (moved) MoveFileW(theirs, found);
+}
+
 void SwapWhileTheNoticeShows() {
+  RenameWhileTheNoticeShows();
   wchar_t swap[2 * MAX_PATH];
   DWORD n = GetEnvironmentVariableW(L"TAVIRO_HARNESS_SWAP", swap, 2 * MAX_PATH);
   wchar_t* to = n > 0 && n < 2 * MAX_PATH ? wcschr(swap, L'|') : nullptr;
@@ -255,6 +289,7 @@ DWORD WINAPI BoxWatcher(void*) {
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 3) return 2;
+  gPrivateFolderParent = UserTemp;
   gEvents = _wfopen(argv[1], L"wb");
   if (gEvents == nullptr) return 2;
   InitializeCriticalSection(&gLock);
